@@ -1,0 +1,84 @@
+#include "binary/GeoPoint.h"
+
+#include <iostream>
+
+#include "binary/BinaryStream.h"
+
+namespace tarvix::binary {
+
+bool LatLonPoint::isEqual(const GeoPoint& other) const {
+    const auto* that = dynamic_cast<const LatLonPoint*>(&other);
+    return that != nullptr && latitude == that->latitude && longitude == that->longitude &&
+           height == that->height;
+}
+
+std::unique_ptr<GeoPoint> LatLonPoint::clone() const {
+    return std::make_unique<LatLonPoint>(*this);
+}
+
+bool UTMPoint::isEqual(const GeoPoint& other) const {
+    const auto* that = dynamic_cast<const UTMPoint*>(&other);
+    return that != nullptr && easting == that->easting && northing == that->northing &&
+           height == that->height && zone == that->zone;
+}
+
+std::unique_ptr<GeoPoint> UTMPoint::clone() const {
+    return std::make_unique<UTMPoint>(*this);
+}
+
+bool CartesianPoint::isEqual(const GeoPoint& other) const {
+    const auto* that = dynamic_cast<const CartesianPoint*>(&other);
+    return that != nullptr && x == that->x && y == that->y && z == that->z;
+}
+
+std::unique_ptr<GeoPoint> CartesianPoint::clone() const {
+    return std::make_unique<CartesianPoint>(*this);
+}
+
+std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem) {
+    switch (coordSystem) {
+        case Cartesian:
+            return std::make_unique<CartesianPoint>();
+        case UTM:
+            return std::make_unique<UTMPoint>();
+        case LatLon:
+            return std::make_unique<LatLonPoint>();
+        default:
+            return nullptr;
+    }
+}
+
+BinaryStream& operator>>(BinaryStream& stream, GeoPoint* point) {
+    if (auto* utm = dynamic_cast<UTMPoint*>(point)) {
+        stream.readValue(utm->easting);
+        stream.readValue(utm->northing);
+        stream.readValue(utm->height);
+        stream.readValue(utm->zone);
+    } else if (auto* cartesian = dynamic_cast<CartesianPoint*>(point)) {
+        stream.readValue(cartesian->x);
+        stream.readValue(cartesian->y);
+        stream.readValue(cartesian->z);
+    } else if (auto* latLon = dynamic_cast<LatLonPoint*>(point)) {
+        stream.readValue(latLon->latitude);
+        stream.readValue(latLon->longitude);
+        stream.readValue(latLon->height);
+    } else {
+        std::cout << "ERROR GeoPoint >> bad point type" << std::endl;
+    }
+    return stream;
+}
+
+BinaryStream& operator>>(BinaryStream& stream, GeoPoint& point) {
+    return stream >> &point;
+}
+
+bool utmZoneOf(const GeoPoint* point, int8_t& zone) {
+    const auto* utm = dynamic_cast<const UTMPoint*>(point);
+    if (utm == nullptr) {
+        return false;
+    }
+    zone = utm->zone;
+    return true;
+}
+
+}  // namespace tarvix::binary
