@@ -1,5 +1,13 @@
-// Build constants of the program, set by the build system.
+#include "app/Version.h"
+
 namespace rayfold {
-const char* const kVersionConstant = RAYFOLD_VERSION_TEXT;
-const int kRevisionConstant = RAYFOLD_REVISION;
+
+const char* versionConstant() {
+    return RAYFOLD_VERSION_TEXT;
+}
+
+int32_t revisionConstant() {
+    return RAYFOLD_REVISION;
+}
+
 }  // namespace rayfold

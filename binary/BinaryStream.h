@@ -35,9 +35,15 @@ class BinaryStream {
     int32_t read(void* buffer, size_t elementSize, size_t count);
 
     // Reads one trivially copyable value; false (and the value untouched) on a short read.
+    // A partial read must not leave half a value behind, so it goes through a copy.
     template <typename T>
     bool readValue(T& value) {
-        return read(&value, sizeof(T), 1) == static_cast<int32_t>(sizeof(T));
+        T copy = value;
+        if (read(&copy, sizeof(T), 1) != static_cast<int32_t>(sizeof(T))) {
+            return false;
+        }
+        value = copy;
+        return true;
     }
 
     // offset in uncompressed bytes; origin FromStart or FromCurrent. Nothing in write mode.

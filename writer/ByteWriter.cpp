@@ -1,5 +1,6 @@
 #include "writer/ByteWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>

@@ -1,0 +1,65 @@
+#include "app/ResultFileName.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace rayfold {
+
+namespace {
+
+using Field = std::pair<const char*, uint32_t>;
+
+// Built by appending, so text that stands for one field (a directory holding "%1") is never
+// read as a placeholder.
+QString joined(const QDir& dir, const char* label, std::initializer_list<Field> fields) {
+    QString name = dir.canonicalPath() + QDir::separator() + QLatin1String(label);
+    for (const auto& [key, value] : fields) {
+        name += QLatin1Char('.') + QLatin1String(key) +
+                QString::number(value).rightJustified(3, QLatin1Char('0'));
+    }
+    return name;
+}
+
+// Indices are written one-based; the sum wraps like signed 32-bit arithmetic would.
+uint32_t oneBased(int32_t index) {
+    return static_cast<uint32_t>(index) + 1u;
+}
+
+uint32_t oneBased(uint16_t index) {
+    return static_cast<uint32_t>(index) + 1u;
+}
+
+}  // namespace
+
+QString resultFileName(int32_t code, QDir dir, uint16_t txSetId, int32_t txPoint, uint16_t rxSetId,
+                       int32_t rxPoint, uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+    const Field txSet{"txSet", txSetId};
+    const Field txPt{"txPt", oneBased(txPoint)};
+    const Field rxSet{"rxSet", rxSetId};
+    const Field rxPt{"rxPt", oneBased(rxPoint)};
+    const Field txEl{"txEl", oneBased(txElement)};
+    const Field rxEl{"rxEl", oneBased(rxElement)};
+    const Field inst{"inst", oneBased(instance)};
+    switch (code) {
+        case 1:
+        case 19:
+            return joined(dir, "power", {txSet, txPt, rxSet, txEl, rxEl, inst});
+        case 2:
+            return joined(dir, "hmatrix", {txSet, txPt, rxSet, rxPt, inst});
+        case 3:
+        case 13:
+            return joined(dir, "cir", {txSet, txPt, rxSet, rxPt, txEl, rxEl, inst});
+        case 4:
+            return joined(dir, "angles", {txSet, txPt, rxSet, rxPt, txEl, rxEl});
+        case 14:
+            return joined(dir, "rmsdelayspread", {txSet, txPt, rxSet, inst});
+        case 16:
+            return joined(dir, "rmsanglespread", {txSet, txPt, rxSet, inst});
+        case 20:
+            return joined(dir, "pathids", {txSet, txPt, rxSet, rxPt});
+        default:
+            return QString();
+    }
+}
+
+}  // namespace rayfold
