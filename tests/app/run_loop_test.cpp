@@ -1,0 +1,236 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QStringList>
+
+#include "app/RunLoop.h"
+#include "binary/BinaryIndex.h"
+#include "support/TestFiles.h"
+#include "writer/IndexWriter.h"
+
+namespace {
+
+using tarvix::binary::BinaryIndex;
+using tarvix::binary::PathFileEntry;
+using tarvix::writer::indexBytes;
+using tarvix::writer::PreambleForm;
+
+// The build sets version 1.0.0.0 and revision 1.
+const std::string kBanner = "rayfold - version: 1.0.0.0 (64-bit), r1\n";
+
+struct Outcome {
+    std::string out;
+    int status = -1;
+};
+
+Outcome runRayfold(const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const auto& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(RAYFOLD_EXECUTABLE), list);
+    process.waitForFinished(60000);
+    Outcome run;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+std::string head(const std::vector<std::string>& directories) {
+    std::string text = kBanner + "\n";
+    for (const auto& directory : directories) {
+        text += "Adding directory for processing: " + directory + "\n";
+    }
+    return text;
+}
+
+std::string loaded(const std::string& directory, const std::string& indexPath) {
+    return "\nLoading result set for: " + directory + "\n  Loaded binary index file: " + indexPath +
+           "\n";
+}
+
+std::string notLoaded(const std::string& directory, const std::string& detail) {
+    return "\nLoading result set for: " + directory + "\n" + detail +
+           "  Error: Unable to load data from: " + directory + "\n";
+}
+
+std::string foundCount(int count) {
+    return "  Error: Found " + std::to_string(count) +
+           " binary index files (*.bin.idx); expecting exactly 1.\n";
+}
+
+const std::vector<uint8_t> kEmptyIndex = indexBytes(BinaryIndex{}, PreambleForm::Current);
+
+class RunLoop : public rayfold::test::TempDirTest {};
+
+TEST_F(RunLoop, NoArgumentsPrintsUsage) {
+    const Outcome run = runRayfold({});
+    EXPECT_EQ(run.out,
+              kBanner + "\n" +
+                  "rayfold is a utility for exporting complex impulse response (CIR) and "
+                  "propagation path angle of arrival (AoA)/angle of departure (AoD) data for "
+                  "postprocessing. Given one or more results directories, it searches for binary "
+                  "index files (*.bin.idx) and exports CIR, AoA, and AoD data for each "
+                  "transmitter/receiver pair that has results. Exported data is saved as a "
+                  "comma-separated value file (*.csv) in the original results directory. "
+                  "Exported files' filenames include the transmitter set index, transmitter "
+                  "point index, and receiver set index as well as the transmitter element "
+                  "index, receiver element index, and UTD instance index.\n"
+                  "\n"
+                  "usage: rayfold results_directory [results_directory] ...\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RunLoop, TwoGoodDirectoriesPlainAndGzipAnyCase) {
+    const std::string a = makeDir("a");
+    const std::string b = makeDir("b");
+    const std::string indexA = save("a/run.bin.idx", kEmptyIndex);
+    const std::string indexB = save("b/Second.BIN.Idx", kEmptyIndex, true);
+    save("a/.hidden.bin.idx", kEmptyIndex);  // hidden entries are not counted
+    save("a/run.bin", kEmptyIndex);
+    const Outcome run = runRayfold({a, b});
+    EXPECT_EQ(run.out, head({a, b}) + loaded(a, indexA) + loaded(b, indexB) + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RunLoop, SameDirectoryTwiceIsProcessedTwice) {
+    const std::string a = makeDir("a");
+    const std::string index = save("a/x.bin.idx", kEmptyIndex);
+    const Outcome run = runRayfold({a, a});
+    EXPECT_EQ(run.out, head({a, a}) + loaded(a, index) + loaded(a, index) + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RunLoop, DirectoryAsTypedAndIndexPathAbsolute) {
+    const std::string a = makeDir("a");
+    save("a/x.bin.idx", kEmptyIndex);
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir_));
+    process.start(QStringLiteral(RAYFOLD_EXECUTABLE), {QStringLiteral("./a/")});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              head({"./a/"}) + loaded("./a/", a + "/x.bin.idx") + "\n");
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(RunLoop, MissingPathFailsAndTheNextDirectoryStillRuns) {
+    const std::string missing = path("missing");
+    const std::string a = makeDir("a");
+    const std::string index = save("a/x.bin.idx", kEmptyIndex);
+    const Outcome run = runRayfold({missing, a});
+    EXPECT_EQ(run.out, head({missing, a}) + notLoaded(missing, "") + loaded(a, index) + "\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(RunLoop, DirectoryWithoutIndex) {
+    const std::string a = makeDir("a");
+    save("a/x.bin.idx.old", kEmptyIndex);
+    save("a/notes.txt", {});
+    const Outcome run = runRayfold({a});
+    EXPECT_EQ(run.out, head({a}) + notLoaded(a, foundCount(0)) + "\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(RunLoop, TwoIndexEntriesOneAnUpperCaseSubdirectory) {
+    const std::string a = makeDir("a");
+    save("a/x.bin.idx", kEmptyIndex);
+    makeDir("a/SUB.BIN.IDX");
+    const Outcome run = runRayfold({a});
+    EXPECT_EQ(run.out, head({a}) + notLoaded(a, foundCount(2)) + "\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(RunLoop, GarbageAndEmptyIndexesStillLoad) {
+    const std::string garbage = makeDir("garbage");
+    const std::string empty = makeDir("empty");
+    // Read as legacy: every count and length is 0xFFFFFFFF, so no entry survives and there is
+    // nothing to export.
+    const std::string garbageIndex = save("garbage/x.bin.idx", std::vector<uint8_t>(200, 0xFF));
+    const std::string emptyIndex = save("empty/x.bin.idx", {});
+    const Outcome run = runRayfold({garbage, empty});
+    EXPECT_EQ(run.out, head({garbage, empty}) + loaded(garbage, garbageIndex) +
+                           loaded(empty, emptyIndex) + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RunLoop, ExportFailureIsReportedPerDirectory) {
+    BinaryIndex index;
+    PathFileEntry entry;
+    entry.fileName = "missing.p2s";
+    entry.kind = 1;
+    entry.typeChar = 's';
+    index.pathFiles.push_back(entry);
+    const std::string a = makeDir("a");
+    const std::string indexPath = save("a/x.bin.idx", indexBytes(index, PreambleForm::Current));
+    const Outcome run = runRayfold({a});
+    EXPECT_EQ(run.out, head({a}) + loaded(a, indexPath) +
+                           "  Error: Unable to write CSV files for: " + a + "\n\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(RunLoop, UnreadableIndexAndDirectory) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const std::string a = makeDir("a");
+    const std::string index = save("a/x.bin.idx", kEmptyIndex);
+    const std::string b = makeDir("b");
+    ::chmod(index.c_str(), 0);
+    ::chmod(b.c_str(), 0);
+    const Outcome run = runRayfold({a, b});
+    ::chmod(b.c_str(), 0700);
+    EXPECT_EQ(run.out,
+              head({a, b}) +
+                  notLoaded(a, "  Error: Unable to load binary index file: " + index + "\n") +
+                  notLoaded(b, "") + "\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Sample, ShippedSampleIsTheEmptyIndexAndLoads) {
+    const std::string directory = std::string(RAYFOLD_SOURCE_DIR) + "/examples/sample";
+    const std::string index = directory + "/sample.bin.idx";
+    std::ifstream file(index, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(bytes, kEmptyIndex);
+    const Outcome run = runRayfold({directory});
+    EXPECT_EQ(run.out, head({directory}) + loaded(directory, index) + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Version, RevisionRule) {
+    struct Case {
+        const char* constant;
+        int32_t revision;
+        bool withRevision;
+        const char* expected;
+    } cases[] = {
+        {"1.0.0.0", 7, false, "1.0.0.0 (64-bit)"},
+        {"1.0.0.0", 7, true, "1.0.0.0.r7 (64-bit)"},
+        {"1.0.0.", 7, false, "1.0.0.r7 (64-bit)"},
+        {"1.0.0.", 7, true, "1.0.0.r7 (64-bit)"},
+        {"", 3, false, "unknown (64-bit)"},
+        {"", 3, true, "unknown.r3 (64-bit)"},
+        {"2.1.0.9", -5, true, "2.1.0.9.r-5 (64-bit)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            rayfold::versionTextOf(QString::fromLatin1(c.constant), c.revision, c.withRevision)
+                .toStdString(),
+            c.expected);
+    }
+    EXPECT_EQ(rayfold::versionText(false).toStdString(), "1.0.0.0 (64-bit)");
+    EXPECT_EQ(rayfold::versionText(true).toStdString(), "1.0.0.0.r1 (64-bit)");
+    EXPECT_EQ(rayfold::programName().toStdString(), "rayfold");
+}
+
+}  // namespace
