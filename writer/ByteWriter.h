@@ -15,8 +15,10 @@ class ByteWriter {
     template <typename T>
     ByteWriter& put(T value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-        bytes_.insert(bytes_.end(), bytes, bytes + sizeof(T));
+        // resize + memcpy rather than a ranged insert, which GCC 12 misreports as an overflow.
+        const size_t at = bytes_.size();
+        bytes_.resize(at + sizeof(T));
+        std::memcpy(bytes_.data() + at, &value, sizeof(T));
         return *this;
     }
     ByteWriter& u8(uint8_t v) { return put(v); }
