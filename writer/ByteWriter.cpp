@@ -32,7 +32,11 @@ void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool g
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                          &std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    // An empty vector may hold no buffer at all, which fwrite must not be given.
+    const bool written = file && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(),
+                                                               file.get()) == bytes.size());
+    // A full disk may show only when the buffered data is flushed on closing.
+    if (!written || std::fclose(file.release()) != 0) {
         throw std::runtime_error("cannot write " + path);
     }
 }
