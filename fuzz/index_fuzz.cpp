@@ -24,6 +24,8 @@ const std::string& scratchPath() {
         ::close(fd);
         return pattern;
     }();
+    static const bool removedAtExit = std::atexit([] { std::remove(scratchPath().c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
