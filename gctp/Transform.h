@@ -1,18 +1,42 @@
 #pragma once
 
-#include <ostream>
-#include <string>
+#include <memory>
+
+#include "gctp/Base.h"
+#include "gctp/Ellipsoid.h"
 
 namespace tarvix::GCTP {
 
-// Provisional interface; the projection library completes it.
-class Transform {
+// A map projection on one ellipsoid it owns. Geographic angles in degrees, plane in metres.
+// Starts on the standard sphere; every SetEllipsoid re-derives the projection's parameters.
+class Transform : public Base {
   public:
-    virtual ~Transform() = default;
-    // lon, lat in degrees -> x (easting), y (northing) in metres.
+    ~Transform() override = default;
+
+    // Common part of every projection's print-out.
+    void Print(std::ostream& stream, const char* prefix = nullptr) const override;
+
+    // lon, lat (degrees) -> x easting, y northing (metres).
     virtual Transform& Forward(double lon, double lat, double& x, double& y) = 0;
-    // x, y in metres -> lon, lat in degrees.
+    // x, y (metres) -> lon, lat (degrees).
     virtual Transform& Inverse(double x, double y, double& lon, double& lat) = 0;
+    virtual const char* Name() const = 0;
+    // Same parameters, own copy of the ellipsoid.
+    virtual std::unique_ptr<Transform> Clone() const = 0;
+    // Recomputes what derives from the ellipsoid.
+    virtual void Initialize() = 0;
+
+    const Ellipsoid& GetEllipsoid() const { return *ellipsoid_; }
+    // Keeps a clone of ellipsoid, then re-initialises.
+    void SetEllipsoid(const Ellipsoid& ellipsoid);
+
+  protected:
+    Transform();
+    Transform(const Transform& other);
+    Transform& operator=(const Transform& other);
+
+  private:
+    std::unique_ptr<Ellipsoid> ellipsoid_;
 };
 
 }  // namespace tarvix::GCTP
