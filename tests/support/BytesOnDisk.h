@@ -36,8 +36,9 @@ inline std::unique_ptr<tarvix::binary::BinaryStream> streamOver(const std::vecto
     return stream;
 }
 
-// The first `length` bytes.
-inline std::vector<uint8_t> prefix(const std::vector<uint8_t>& bytes, size_t length) {
+// The first `length` entries.
+template <typename T>
+inline std::vector<T> prefix(const std::vector<T>& bytes, size_t length) {
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
 }
 
