@@ -1,0 +1,112 @@
+#include "binary/Locations.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "binary/BinaryStream.h"
+#include "binary/BoundedRead.h"
+
+namespace tarvix::binary {
+
+namespace {
+
+constexpr size_t kStationaryCurrentReserved = 15;
+constexpr size_t kTimeSeriesCurrentReserved = 9;
+
+// The header in either form; the legacy form is announced through C stdio, flushed on both
+// sides so that it keeps its place among the std::cout lines.
+bool readHeaderAnnouncingLegacy(BinaryStream& stream, BinaryFileHeader& header,
+                                const char* legacyMessage) {
+    if (readHeaderPreamble(header, stream)) {
+        return true;
+    }
+    std::cout.flush();
+    std::printf("%s", legacyMessage);
+    std::fflush(stdout);
+    readLegacyPreamble(header, stream);
+    return false;
+}
+
+// Reserved bytes of the file land at the front of the array (current) or at its back (legacy).
+template <size_t N>
+void readReserved(BinaryStream& stream, std::array<char, N>& reserved, bool current,
+                  size_t currentBytes) {
+    if (current) {
+        stream.read(reserved.data(), 1, currentBytes);
+    } else {
+        stream.read(reserved.data() + currentBytes, 1, N - currentBytes);
+    }
+}
+
+size_t recordFileSize(size_t leadBytes, uint32_t txCount, uint32_t rxCount, uint8_t code) {
+    return leadBytes + (static_cast<size_t>(txCount) + rxCount) * elementFileSize(code);
+}
+
+template <typename Location>
+void readElementLists(BinaryStream& stream, Location& location) {
+    readElementList(stream, location.txElements, location.txElementCount, location.coordSystem);
+    readElementList(stream, location.rxElements, location.rxElementCount, location.coordSystem);
+}
+
+}  // namespace
+
+BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
+    const bool current =
+        readHeaderAnnouncingLegacy(stream, set.header, "Legacy stationary locations file...\n");
+    stream.readValue(set.leadingWord);
+    stream.readValue(set.startPoint);
+    stream.readValue(set.stopPoint);
+    stream.readValue(set.txElementCount);
+    stream.readValue(set.rxElementCount);
+    stream.readValue(set.coordSystem);
+    readReserved(stream, set.reserved, current, kStationaryCurrentReserved);
+
+    const uint32_t n = set.stopPoint - set.startPoint + 1u;
+    readBoundedValues(stream, n, set.locationValues);
+    stream.readValue(set.trailingValue);
+
+    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const size_t recordBytes = recordFileSize(4, set.txElementCount, set.rxElementCount, code);
+    readBoundedList(stream, n, recordBytes, set.locations, [&](StationaryLocation& location) {
+        location.coordSystem = code;
+        location.txElementCount = set.txElementCount;
+        location.rxElementCount = set.rxElementCount;
+        stream.readValue(location.pointId);
+        readElementLists(stream, location);
+    });
+    return stream;
+}
+
+BinaryStream& operator>>(BinaryStream& stream, TimeSeriesLocations& set) {
+    const bool current =
+        readHeaderAnnouncingLegacy(stream, set.header, "Legacy time series locations file...\n");
+    stream.readValue(set.leadingWords[0]);
+    stream.readValue(set.leadingWords[1]);
+    stream.readValue(set.startTime);
+    stream.readValue(set.stopTime);
+    stream.readValue(set.locationCount);
+    stream.readValue(set.txElementCount);
+    stream.readValue(set.rxElementCount);
+    stream.readValue(set.coordSystem);
+    readReserved(stream, set.reserved, current, kTimeSeriesCurrentReserved);
+
+    readBoundedValues(stream, set.locationCount, set.locationValues);
+    stream.readValue(set.trailingValue);
+
+    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const size_t recordBytes = recordFileSize(16, set.txElementCount, set.rxElementCount, code);
+    readBoundedList(stream, set.locationCount, recordBytes, set.locations,
+                    [&](TimeSeriesLocation& location) {
+                        location.coordSystem = code;
+                        location.txElementCount = set.txElementCount;
+                        location.rxElementCount = set.rxElementCount;
+                        stream.readValue(location.firstFloat);
+                        stream.readValue(location.secondFloat);
+                        stream.readValue(location.firstInteger);
+                        stream.readValue(location.secondInteger);
+                        readElementLists(stream, location);
+                    });
+    return stream;
+}
+
+}  // namespace tarvix::binary
