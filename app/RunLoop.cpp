@@ -50,6 +50,9 @@ QString versionText(bool withRevision) {
 
 QTextStream& console() {
     static QTextStream stream(stdout, QIODevice::WriteOnly);
+    // Directory texts are written in the local 8-bit encoding, as the file system sees them.
+    static const bool encodingSet = (stream.setEncoding(QStringConverter::System), true);
+    (void)encodingSet;
     return stream;
 }
 
