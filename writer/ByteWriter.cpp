@@ -31,7 +31,9 @@ void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool g
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                          &std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    // An empty vector's data() may be null, which fwrite must not see.
+    if (!file || (!bytes.empty() &&
+                  std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())) {
         throw std::runtime_error("cannot write " + path);
     }
 }
