@@ -117,7 +117,7 @@ bool readHeaderPreamble(BinaryFileHeader& header, BinaryStream& stream) {
     return true;
 }
 
-void readLegacyPreamble(BinaryFileHeader& header, BinaryStream& stream) {
+uint16_t readLegacyPreamble(BinaryFileHeader& header, BinaryStream& stream) {
     stream.seek(0, BinaryStream::FromStart);
     // A short legacy file may have cut the tag test short; that is not a truncation of its own.
     stream.clearShortRead();
@@ -128,6 +128,7 @@ void readLegacyPreamble(BinaryFileHeader& header, BinaryStream& stream) {
         header.version = version;
     }
     header.kindName = kindName(code);
+    return code;
 }
 
 bool readFileHeader(BinaryFileHeader& header, BinaryStream& stream) {

@@ -36,8 +36,8 @@ struct BinaryFileHeader {
 // recognised; the caller then rereads the file as legacy (readLegacyPreamble).
 bool readHeaderPreamble(BinaryFileHeader& header, BinaryStream& stream);
 
-// Legacy fallback: from offset 0, a 16-bit kind code and a 16-bit version.
-void readLegacyPreamble(BinaryFileHeader& header, BinaryStream& stream);
+// Legacy fallback: from offset 0, a 16-bit kind code and a 16-bit version. Returns the code.
+uint16_t readLegacyPreamble(BinaryFileHeader& header, BinaryStream& stream);
 
 // The preamble in either layout: true for the current layout, false after the legacy fallback.
 bool readFileHeader(BinaryFileHeader& header, BinaryStream& stream);

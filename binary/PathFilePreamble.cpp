@@ -20,16 +20,7 @@ size_t readPathFilePreamble(BinaryFileHeader& header, BinaryStream& stream,
         return kCurrentReservedBytes;
     }
     std::cout << legacyLine << std::endl;
-    stream.seek(0, BinaryStream::FromStart);
-    // The tag test may have run past the end of a short legacy file.
-    stream.clearShortRead();
-    uint16_t code = 0;
-    uint16_t version = 0;
-    stream.readValue(code);
-    if (stream.readValue(version)) {
-        header.version = version;
-    }
-    header.kindName = legacyPathKindName(code);
+    header.kindName = legacyPathKindName(readLegacyPreamble(header, stream));
     return kLegacyReservedBytes;
 }
 
