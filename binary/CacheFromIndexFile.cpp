@@ -37,6 +37,16 @@ bool openForReading(BinaryStream& stream, const QString& path) {
     return stream.isOpen();
 }
 
+// Opens a location, instance or antenna file, reporting when it cannot be opened.
+bool openListedFile(BinaryStream& stream, const QString& path, QString* messages) {
+    if (openForReading(stream, path)) {
+        return true;
+    }
+    BinaryOutputFileWrapper::reportMessage(
+        messages, QString("Error: buildCacheFromIndexFile() could not open %1").arg(path));
+    return false;
+}
+
 // The location type an entry has for the pair, or 0 when the entry is not the pair's.
 char locationTypeFor(const LocationFileEntry& entry, int32_t pathKind, int32_t txSetId,
                      int32_t rxSetId) {
@@ -159,9 +169,7 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
         locationKind_ = type;
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
-        if (!openForReading(stream, path)) {
-            reportMessage(messages,
-                          QString("Error: buildCacheFromIndexFile() could not open %1").arg(path));
+        if (!openListedFile(stream, path, messages)) {
             return false;
         }
         if (type == 's') {
@@ -243,9 +251,7 @@ bool BinaryOutputFileWrapper::readInstances(const QString& directory, QString* m
     for (const std::string& name : index_.instanceFiles) {
         const QString path = directory + "/" + listedName(name);
         BinaryStream stream;
-        if (!openForReading(stream, path)) {
-            reportMessage(messages,
-                          QString("Error: buildCacheFromIndexFile() could not open %1").arg(path));
+        if (!openListedFile(stream, path, messages)) {
             return false;
         }
         Instances set;
@@ -268,9 +274,7 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
     for (const AntennaFileEntry& entry : index_.antennaFiles) {
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
-        if (!openForReading(stream, path)) {
-            reportMessage(messages,
-                          QString("Error: buildCacheFromIndexFile() could not open %1").arg(path));
+        if (!openListedFile(stream, path, messages)) {
             return false;
         }
         AntennaData antenna(1);
