@@ -14,6 +14,8 @@ namespace rayfold {
 struct PathIdEntry {
     uint32_t pathId = 0;       // low 4 bits: the path type
     std::string interactions;  // one whitespace-free word, bytes as read
+
+    bool operator==(const PathIdEntry&) const = default;
 };
 
 // One path of one CSV file, in the units of its columns.

@@ -384,8 +384,8 @@ TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
     generator.write(regenerated);
     EXPECT_EQ(rayfold::test::readText(directory + "/results.bin.idx"),
               rayfold::test::readText(regenerated + "/results.bin.idx"));
-    EXPECT_EQ(rayfold::test::readText(directory + "/paths.pair00.pts000000-000003.bin"),
-              rayfold::test::readText(regenerated + "/paths.pair00.pts000000-000003.bin"));
+    EXPECT_EQ(rayfold::test::readText(directory + "/paths.pair00.pts000004-000005.bin"),
+              rayfold::test::readText(regenerated + "/paths.pair00.pts000004-000005.bin"));
     std::filesystem::remove_all(regenerated);
 
     const rayfold::test::ExpectedExport expected = ExportModel(generator, directory).expected();
