@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "binary/AntennaData.h"
+#include "binary/BinaryIndex.h"
+#include "binary/BinaryStream.h"
+#include "binary/Instances.h"
+#include "binary/Locations.h"
+
+namespace tarvix::GCTP {
+class Transform;
+}
+
+namespace tarvix::binary {
+
+// One open path results file and the receiver points it holds (inclusive range).
+struct PathsCacheEntry {
+    uint32_t firstPoint = 0;
+    uint32_t lastPoint = 0;
+    std::unique_ptr<BinaryStream> stream;
+};
+
+struct StationaryLocationSet {
+    uint32_t startPoint = 0;
+    uint32_t stopPoint = 0;
+    StationaryLocations set;
+};
+
+struct TimeSeriesLocationSet {
+    float startTime = 0.0f;
+    float stopTime = 0.0f;
+    TimeSeriesLocations set;
+};
+
+// The cached results of one transmitter/receiver set pair: the open path results files by
+// receiver point range, the location sets, the single-point side's location, the instance
+// records, both antennas and the projections. Built once, on construction; isValid() tells
+// whether the build succeeded. Owns every file it keeps open; a failed build keeps none.
+class BinaryOutputFileWrapper {
+  public:
+    // buildMode 5: files resolved through the binary index; 20: through a text index.
+    // messages: collects the messages, separated by "\n"; null prints them to standard output.
+    BinaryOutputFileWrapper(const QString& indexPath, int32_t buildMode, int32_t txSetId,
+                            int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages);
+    ~BinaryOutputFileWrapper();
+    BinaryOutputFileWrapper(const BinaryOutputFileWrapper&) = delete;
+    BinaryOutputFileWrapper& operator=(const BinaryOutputFileWrapper&) = delete;
+
+    bool isValid() const { return valid_; }
+
+    // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.
+    static void reportMessage(QString* messages, const QString& text);
+    // Joins the parts from position n (1-based) onward with single blanks into one, so that the
+    // list has n parts; fewer parts are left alone.
+    static void joinTail(QStringList& parts, int n);
+
+    // lastPoint of the last range + 1; 0 when not valid.
+    uint32_t receiverPointCount() const;
+    // The stream of the first range holding the point; null when none or not valid.
+    BinaryStream* streamForPoint(uint32_t point) const;
+    // Location (point - startPoint) of the first stationary set whose range holds the point.
+    const StationaryLocation* locationOfPoint(uint32_t point) const;
+    // The selected location of the single-point side; null when there is none.
+    const StationaryLocation* singlePointLocation() const;
+    // Text index only (buildMode 20): the file under key, empty when missing; " " otherwise.
+    QString inputPowerFile(int32_t key) const;
+
+    const AntennaData& txAntenna() const { return txAntenna_; }
+    const AntennaData& rxAntenna() const { return rxAntenna_; }
+    const std::vector<InstanceRecord>& instances() const { return instances_; }
+    // The local frame (azimuthal equidistant on the index origin, WGS 84); null when none.
+    GCTP::Transform* projection() const { return projection_.get(); }
+    // The UTM projection of a zone (scale 0.9996, WGS 84), made on first use and kept until the
+    // cache is cleared. A zone outside -60..-1, 1..60 throws GCTP::InvalidParameter.
+    GCTP::Transform& utmTransformFor(int8_t zone);
+
+    int32_t buildMode() const { return buildMode_; }
+    int32_t pathKind() const { return pathKind_; }
+    int32_t txSetId() const { return txSetId_; }
+    int32_t rxSetId() const { return rxSetId_; }
+    int32_t txPoint() const { return txPoint_; }
+    int32_t rxPoint() const { return rxPoint_; }
+    char locationKind() const { return locationKind_; }
+    int32_t singleSidePointCount() const { return singleSidePointCount_; }
+    const BinaryIndex& index() const { return index_; }
+    const std::vector<PathsCacheEntry>& pathsCache() const { return pathsCache_; }
+    const std::vector<StationaryLocationSet>& stationaryLocations() const {
+        return stationaryLocations_;
+    }
+    const std::vector<TimeSeriesLocationSet>& timeSeriesLocations() const {
+        return timeSeriesLocations_;
+    }
+    const std::map<int32_t, QString>& inputPowerFiles() const { return inputPowerFiles_; }
+
+    // Clears the cache and fills it by buildMode; a failed build releases what it opened.
+    bool buildCache(QString* messages);
+    bool buildCacheFromIndexFile(QString* messages);
+    // Reports nothing: every failure is silent.
+    bool buildCacheFromTextIndex();
+    // Closes every path results file and drops the locations, antennas and projections.
+    void clearCache();
+
+  private:
+    enum class CacheCheck { Continuous, Empty, NotFromZero, Gap };
+    // Sorts the ranges by firstPoint and checks that they run from 0 without gaps.
+    // onJunction(previous lastPoint, firstPoint - 1) is called for each junction before it is
+    // judged.
+    CacheCheck checkPathsCache(const std::function<void(uint32_t, uint32_t)>& onJunction = nullptr);
+
+    // Steps of buildCacheFromIndexFile; each reports its own failure.
+    bool readIndex(QString* messages);
+    bool findPathKind(QString* messages);
+    int singlePointSidePosition() const;
+    bool readLocations(const QString& directory, QString* messages);
+    bool readSinglePointSide(const QString& path, QString* messages);
+    bool readInstances(const QString& directory, QString* messages);
+    bool readAntennas(const QString& directory, QString* messages);
+    bool openPathFiles(const QString& directory, QString* messages);
+    bool checkPathsCacheReporting(QString* messages);
+
+    bool valid_ = false;
+    std::vector<PathsCacheEntry> pathsCache_;
+    std::map<int32_t, QString> inputPowerFiles_;
+    QString indexPath_;
+    int32_t buildMode_ = 0;
+    int32_t pathKind_ = 0;
+    int32_t txSetId_ = 0;
+    int32_t rxSetId_ = 0;
+    int32_t txPoint_ = -1;
+    int32_t rxPoint_ = -1;
+    BinaryIndex index_;
+    char locationKind_ = ' ';
+    std::vector<StationaryLocationSet> stationaryLocations_;
+    std::vector<TimeSeriesLocationSet> timeSeriesLocations_;
+    StationaryLocation singlePoint_;
+    int32_t singleSidePointCount_ = -1;
+    std::vector<InstanceRecord> instances_;
+    AntennaData txAntenna_{1};
+    AntennaData rxAntenna_{1};
+    std::unique_ptr<GCTP::Transform> projection_;
+    std::map<int8_t, std::unique_ptr<GCTP::Transform>> utmTransforms_;
+};
+
+}  // namespace tarvix::binary

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <QString>
+
+#include "binary/BinaryOutputFileWrapper.h"
+#include "binary/PathResults.h"
+#include "binary/ResultRows.h"
+
+namespace tarvix::binary {
+
+// The reader over one transmitter/receiver set pair's path results: owns the wrapper (which owns
+// the open files), one cached PathResultsHeader per open path results stream, and the last
+// loaded point list per stream, so that the queries of one receiver point (every element pair
+// and instance, CIR then angles) read the file once and move every stream forward only.
+class PathDataReader {
+  public:
+    // buildMode 5: files resolved through the binary index; 20: through a text index.
+    // diagnostics collects the wrapper's messages (null: they go to standard output).
+    PathDataReader(const QString& indexFilePath, int32_t buildMode, int32_t txSetId,
+                   int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* diagnostics);
+    PathDataReader(const PathDataReader&) = delete;
+    PathDataReader& operator=(const PathDataReader&) = delete;
+
+    bool isValid() const;
+    uint32_t receiverPointCount() const;
+    // Of the header of the file holding receiver point 0; 0 when there is none.
+    uint16_t txElementCount();
+    uint16_t rxElementCount();
+    uint16_t instanceCount();
+
+    // ResultType 2..13; false when the data is not available. A query the build mode or path
+    // kind rules out leaves rows as they were; any later failure leaves them empty.
+    bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
+                       uint16_t rxElement, uint16_t instance);
+
+    const BinaryOutputFileWrapper& wrapper() const;
+    BinaryOutputFileWrapper& wrapper();
+
+  private:
+    // What the reader keeps per open path results file: its header, read once, and the path
+    // list last loaded from it.
+    struct CachedFile {
+        PathResultsHeader header;
+        PathListBlock block;
+    };
+
+    // The file holding the point, with its header read on first use; null when none.
+    CachedFile* findPathResults(uint32_t point, BinaryStream*& stream);
+    std::map<uint16_t, double> inputPowerTable() const;
+    // Loads the point's list unless it is the one already loaded; false when it is cut short.
+    static bool loadBlock(CachedFile& file, BinaryStream& stream, uint64_t offset);
+    bool readRows(ResultRows& rows, int32_t resultType, CachedFile& file, BinaryStream& stream,
+                  uint64_t offset, uint32_t point, uint16_t txElement, uint16_t rxElement,
+                  uint16_t instance);
+    // ResultType 11 and 12, after every check of queryPathData.
+    bool queryRadarCrossSection(ResultRows& rows, int32_t resultType, BinaryStream& stream,
+                                const PathResultsHeader& header, uint64_t offset, uint32_t point,
+                                uint16_t txElement, uint16_t rxElement, uint16_t instance);
+
+    QString indexFilePath_;
+    // Keys identify the wrapper's streams; they are never dereferenced through the map.
+    std::map<const BinaryStream*, CachedFile> files_;
+    BinaryOutputFileWrapper wrapper_;
+    int32_t buildMode_ = 0;
+};
+
+}  // namespace tarvix::binary
