@@ -357,6 +357,31 @@ TEST_F(Export, UnwritableCsvFileIsReportedAndTheRestIsWritten) {
     EXPECT_EQ(rayfold::test::csvFilesIn(directory).size(), 1u);
 }
 
+TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {
+    PairSpec pair;
+    pair.receiverPoints = 3;
+    GeneratorOptions options = onePair(pair);
+    options.paths = [](size_t, uint32_t) {
+        return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
+    };
+    const ResultSetGenerator generator(options);
+    const std::string directory = makeDir("cut");
+    generator.write(directory);
+    const std::string paths = directory + "/paths.pair00.pts000000-000002.bin";
+    // The last record is 8 + 32 + 24 bytes; cut inside it.
+    std::filesystem::resize_file(paths, std::filesystem::file_size(paths) - 30);
+    const std::string csv = directory + "/cir.txSet001.txPt001.rxSet002.rxPt00";
+    const std::string name = ".txEl001.rxEl001.inst001.csv\n";
+    const rayfold::test::Outcome run = runRayfold({directory});
+    EXPECT_EQ(run.out, runHead({directory}) +
+                           loadedLines(directory, directory + "/results.bin.idx") +
+                           "  Processing binary paths file: paths.pair00.pts000000-000002.bin\n"
+                           "    Writing CSV file: " +
+                           csv + "1" + name + "    Writing CSV file: " + csv + "2" + name +
+                           "    Error: Unable to retrieve CIR data for rx point 2; exiting.\n\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
     // Exported from a copy, so the source tree stays clean.
     const std::string source = std::string(RAYFOLD_SOURCE_DIR) + "/examples/sample";
