@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include "app/PathRecords.h"
 #include "app/ResultFileName.h"
 #include "app/RunLoop.h"
-#include "binary/BinaryFileHeader.h"
 #include "binary/PathDataReader.h"
 
 namespace rayfold {
@@ -59,7 +59,6 @@ bool saveCsvFile(const std::string& path, const std::string& text) {
 
 // What the CSV files of one index entry share.
 struct EntryExport {
-    const ResultSet& set;
     const PathFileEntry& entry;
     PathDataReader& reader;
     QDir directory;
@@ -197,7 +196,7 @@ bool exportResultSet(ResultSet& set) {
         if (!reader.isValid()) {
             return false;
         }
-        EntryExport job{set, entry, reader, QDir(set.directory), {}, true};
+        EntryExport job{entry, reader, QDir(set.directory), {}, true};
         job.run();
         allWritten = allWritten && job.allWritten;
     }
