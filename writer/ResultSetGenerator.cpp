@@ -104,6 +104,19 @@ std::vector<PairSpec> ResultSetGenerator::standardPairs(uint32_t receiverPoints)
     return pairs;
 }
 
+GeneratorOptions ResultSetGenerator::sampleOptions() {
+    GeneratorOptions options;
+    options.receiverPoints = 6;
+    options.pointsPerFile = 4;
+    options.rxElements = 1;
+    options.maxPathsPerPoint = 5;
+    options.forms = FileForms::Mixed;
+    options.compression = Compression::Mixed;
+    options.seed = 2024;
+    options.missingPathIdFiles.insert({0, 2});
+    return options;
+}
+
 void ResultSetGenerator::deriveSets() {
     auto setOf = [this](uint32_t id) -> SetSpec& {
         for (SetSpec& set : sets_) {

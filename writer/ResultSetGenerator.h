@@ -102,6 +102,9 @@ class ResultSetGenerator {
     // kind 1 (transmitter 1, points 0 and 4, receivers of set 2), kind 8 (set 3) and kind 9
     // (transmitters of set 5 to the one receiver of set 4).
     static std::vector<PairSpec> standardPairs(uint32_t receiverPoints);
+    // The shipped sample: 6 points in files of 4, 2 x 1 elements, 2 instances, mixed forms and
+    // compression, the identifier file of pair 0 point 2 left out.
+    static GeneratorOptions sampleOptions();
 
   private:
     struct SetSpec {

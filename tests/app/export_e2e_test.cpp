@@ -394,16 +394,7 @@ TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
                                        directory + "/" + item.path().filename().string());
         }
     }
-    GeneratorOptions options;
-    options.receiverPoints = 6;
-    options.pointsPerFile = 4;
-    options.rxElements = 1;
-    options.maxPathsPerPoint = 5;
-    options.forms = FileForms::Mixed;
-    options.compression = Compression::Mixed;
-    options.seed = 2024;
-    options.missingPathIdFiles.insert({0, 2});
-    const ResultSetGenerator generator(options);
+    const ResultSetGenerator generator(ResultSetGenerator::sampleOptions());
     const std::string regenerated = directory + "/regenerated";
     std::filesystem::create_directory(regenerated);
     generator.write(regenerated);

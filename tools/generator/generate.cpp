@@ -47,19 +47,6 @@ std::string_view word(int& k, int argc, char* argv[]) {
     return argv[k];
 }
 
-GeneratorOptions sampleOptions() {
-    GeneratorOptions options;
-    options.receiverPoints = 6;
-    options.pointsPerFile = 4;
-    options.rxElements = 1;
-    options.maxPathsPerPoint = 5;
-    options.forms = FileForms::Mixed;
-    options.compression = Compression::Mixed;
-    options.seed = 2024;
-    options.missingPathIdFiles.insert({0, 2});
-    return options;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -69,7 +56,7 @@ int main(int argc, char* argv[]) {
         for (int k = 1; k < argc; ++k) {
             const std::string_view arg = argv[k];
             if (arg == "--sample") {
-                options = sampleOptions();
+                options = tarvix::writer::ResultSetGenerator::sampleOptions();
             } else if (arg == "--points") {
                 options.receiverPoints = static_cast<uint32_t>(number(k, argc, argv));
             } else if (arg == "--points-per-file") {
