@@ -1,16 +1,206 @@
 #include "app/CsvExport.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include "app/PathIdFile.h"
+#include "app/PathRecords.h"
+#include "app/ResultFileName.h"
 #include "app/RunLoop.h"
+#include "binary/PathDataReader.h"
 
 namespace rayfold {
 
-// Provisional until the path readers exist: a set without path files has nothing to write and
-// succeeds; any entry cannot be exported yet.
+namespace {
+
+using tarvix::binary::PathDataReader;
+using tarvix::binary::PathFileEntry;
+
+constexpr int32_t kBinaryIndexBuild = 5;
+constexpr int32_t kCirFileName = 3;
+constexpr int32_t kPathIdsFileName = 20;
+constexpr int32_t kMonostaticKind = 8;
+
+template <typename T>
+void appendChars(std::string& out, T value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string absoluteLocal(const QString& name) {
+    return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
+// One buffered write per file. A file the data did not fully reach is removed rather than left
+// looking complete.
+bool saveCsvFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// What the CSV files of one index entry share.
+struct EntryExport {
+    const PathFileEntry& entry;
+    PathDataReader& reader;
+    QDir directory;
+    std::string text;  // reused for every file
+    bool allWritten = true;
+
+    uint16_t txSet() const { return static_cast<uint16_t>(entry.txSetId); }
+    uint16_t rxSet() const { return static_cast<uint16_t>(entry.rxSetId); }
+
+    std::vector<PathIdEntry> pathIdsOf(uint32_t point) const;
+    void writeCombination(const std::vector<PathRecord>& records, uint32_t point, uint16_t e,
+                          uint16_t f, uint16_t i);
+    void run();
+};
+
+std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
+    // Monostatic results name the identifier file by the receiver point on both sides.
+    const int32_t txPoint =
+        entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
+    const QString name = resultFileName(kPathIdsFileName, directory, txSet(), txPoint, rxSet(),
+                                        static_cast<int32_t>(point), 0, 0, 0) +
+                         QStringLiteral(".p2m");
+    std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
+    if (!entries) {
+        std::cout << "    Warning: Path ids file " << name.toLocal8Bit().constData()
+                  << " does not exist or could not be opened. No path interaction strings will "
+                     "be exported."
+                  << std::endl;
+        return {};
+    }
+    return std::move(*entries);
+}
+
+void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
+                                   uint16_t e, uint16_t f, uint16_t i) {
+    const QString name = resultFileName(kCirFileName, directory, txSet(), entry.singlePointIndex,
+                                        rxSet(), static_cast<int32_t>(point), e, f, i) +
+                         QStringLiteral(".csv");
+    const std::string path = absoluteLocal(name);
+    std::cout << "    Writing CSV file: " << path << std::endl;
+    text.assign(kCsvHeader);
+    text += '\n';
+    for (const PathRecord& record : records) {
+        writeCsvRow(text, record);
+    }
+    if (!saveCsvFile(path, text)) {
+        std::cout << "    Error: Unable to write CSV file: " << path << std::endl;
+        allWritten = false;
+    }
+}
+
+void EntryExport::run() {
+    const uint32_t pointCount = reader.receiverPointCount();
+    const uint16_t txElements = reader.txElementCount();
+    const uint16_t rxElements = reader.rxElementCount();
+    const uint16_t instances = reader.instanceCount();
+    for (uint32_t p = 0; p < pointCount; ++p) {
+        const std::vector<PathIdEntry> pathIds = pathIdsOf(p);
+        for (uint16_t e = 0; e < txElements; ++e) {
+            for (uint16_t f = 0; f < rxElements; ++f) {
+                for (uint16_t i = 0; i < instances; ++i) {
+                    const std::vector<PathRecord> records =
+                        assemblePathRecords(reader, pathIds, p, e, f, i);
+                    if (!records.empty()) {
+                        writeCombination(records, p, e, f, i);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view pathTypeName(uint32_t code) {
+    switch (code) {
+        case 1:
+            return "specular";
+        case 2:
+            return "aggregate_PO";
+        case 3:
+            return "display";
+        case 4:
+            return "diffuse_scattering";
+        case 5:
+            return "time_bin";
+        case 6:
+            return "arrival_angle_bin";
+        case 7:
+            return "departure_angle_bin";
+        case 16:
+            return "any";
+        default:
+            return "unknown";
+    }
+}
+
+void appendCsvNumber(std::string& out, double value) {
+    // to_chars would write "-nan" for a NaN with its sign bit set.
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+    out.append(buffer, result.ptr);
+}
+
+void writeCsvRow(std::string& out, const PathRecord& record) {
+    appendChars(out, record.pathId);
+    out += ',';
+    out += record.interactions;
+    out += ',';
+    out += pathTypeName(record.pathId & 0xFu);
+    for (double value : {record.powerDbm, record.phaseDeg, record.toaSeconds, record.aoaPhiDeg,
+                         record.aoaThetaDeg, record.aodPhiDeg, record.aodThetaDeg}) {
+        out += ',';
+        appendCsvNumber(out, value);
+    }
+    out += '\n';
+}
+
 bool exportResultSet(ResultSet& set) {
     if (!set.loaded) {
         return false;
     }
-    return set.index.pathFiles.empty();
+    bool allWritten = true;
+    for (const PathFileEntry& entry : set.index.pathFiles) {
+        std::cout << "  Processing binary paths file: " << entry.fileName << std::endl;
+        // The reader's own messages are collected and dropped: the export reports by outcome.
+        QString diagnostics;
+        PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
+                              entry.singlePointIndex, -1, &diagnostics);
+        if (!reader.isValid()) {
+            return false;
+        }
+        EntryExport job{entry, reader, QDir(set.directory), {}, true};
+        job.run();
+        allWritten = allWritten && job.allWritten;
+    }
+    return allWritten;
 }
 
 }  // namespace rayfold

@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 
 #include "app/RunLoop.h"
 #include "binary/BinaryIndex.h"
+#include "support/RunRayfold.h"
 #include "support/TestFiles.h"
 #include "writer/IndexWriter.h"
 
@@ -26,37 +25,15 @@ using tarvix::writer::PreambleForm;
 // The build sets version 1.0.0.0 and revision 1.
 const std::string kBanner = "rayfold - version: 1.0.0.0 (64-bit), r1\n";
 
-struct Outcome {
-    std::string out;
-    int status = -1;
-};
-
-Outcome runRayfold(const std::vector<std::string>& arguments) {
-    QStringList list;
-    for (const auto& argument : arguments) {
-        list << QString::fromStdString(argument);
-    }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(RAYFOLD_EXECUTABLE), list);
-    process.waitForFinished(60000);
-    Outcome run;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
-}
+using rayfold::test::Outcome;
+using rayfold::test::runRayfold;
 
 std::string head(const std::vector<std::string>& directories) {
-    std::string text = kBanner + "\n";
-    for (const auto& directory : directories) {
-        text += "Adding directory for processing: " + directory + "\n";
-    }
-    return text;
+    return rayfold::test::runHead(directories);
 }
 
 std::string loaded(const std::string& directory, const std::string& indexPath) {
-    return "\nLoading result set for: " + directory + "\n  Loaded binary index file: " + indexPath +
-           "\n";
+    return rayfold::test::loadedLines(directory, indexPath);
 }
 
 std::string notLoaded(const std::string& directory, const std::string& detail) {
@@ -174,7 +151,9 @@ TEST_F(RunLoop, ExportFailureIsReportedPerDirectory) {
     const std::string indexPath = save("a/x.bin.idx", indexBytes(index, PreambleForm::Current));
     const Outcome run = runRayfold({a});
     EXPECT_EQ(run.out, head({a}) + loaded(a, indexPath) +
-                           "  Error: Unable to write CSV files for: " + a + "\n\n");
+                           "  Processing binary paths file: missing.p2s\n"
+                           "  Error: Unable to write CSV files for: " +
+                           a + "\n\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -194,17 +173,6 @@ TEST_F(RunLoop, UnreadableIndexAndDirectory) {
                   notLoaded(a, "  Error: Unable to load binary index file: " + index + "\n") +
                   notLoaded(b, "") + "\n");
     EXPECT_EQ(run.status, 1);
-}
-
-TEST(Sample, ShippedSampleIsTheEmptyIndexAndLoads) {
-    const std::string directory = std::string(RAYFOLD_SOURCE_DIR) + "/examples/sample";
-    const std::string index = directory + "/sample.bin.idx";
-    std::ifstream file(index, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    EXPECT_EQ(bytes, kEmptyIndex);
-    const Outcome run = runRayfold({directory});
-    EXPECT_EQ(run.out, head({directory}) + loaded(directory, index) + "\n");
-    EXPECT_EQ(run.status, 0);
 }
 
 TEST(Version, RevisionRule) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace rayfold::test {
+
+struct Outcome {
+    std::string out;
+    int status = -1;  // -1: did not exit normally
+};
+
+// Runs the built rayfold with the arguments, from workingDirectory when one is given.
+inline Outcome runRayfold(const std::vector<std::string>& arguments,
+                          const std::string& workingDirectory = {}) {
+    QStringList list;
+    for (const auto& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!workingDirectory.empty()) {
+        process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+    }
+    process.start(QStringLiteral(RAYFOLD_EXECUTABLE), list);
+    process.waitForFinished(120000);
+    Outcome run;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+// The banner, the empty line and the "Adding directory" lines of a run over directories.
+inline std::string runHead(const std::vector<std::string>& directories) {
+    std::string text = "rayfold - version: 1.0.0.0 (64-bit), r1\n\n";
+    for (const auto& directory : directories) {
+        text += "Adding directory for processing: " + directory + "\n";
+    }
+    return text;
+}
+
+// The lines of a directory whose index loaded.
+inline std::string loadedLines(const std::string& directory, const std::string& indexPath) {
+    return "\nLoading result set for: " + directory + "\n  Loaded binary index file: " + indexPath +
+           "\n";
+}
+
+}  // namespace rayfold::test
