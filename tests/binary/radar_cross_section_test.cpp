@@ -55,7 +55,9 @@ writer::PathInstanceValues pathValue(size_t k, int r, int i) {
     return {power, phase, time};
 }
 
-writer::PathResultsDescription pathFile(uint32_t points, uint16_t nRx, uint16_t nInst) {
+// phases: when given, the phase of every path at receiver element r.
+writer::PathResultsDescription pathFile(uint32_t points, uint16_t nRx, uint16_t nInst,
+                                        const std::vector<double>& phases = {}) {
     writer::PathResultsDescription file;
     file.rxElementCount = nRx;
     file.instanceCount = nInst;
@@ -68,6 +70,9 @@ writer::PathResultsDescription pathFile(uint32_t points, uint16_t nRx, uint16_t 
                 writer::PathElementValues element;
                 for (int i = 0; i < nInst; ++i) {
                     element.instances.push_back(pathValue(k, r, i));
+                    if (!phases.empty()) {
+                        element.instances.back().phase = phases[static_cast<size_t>(r)];
+                    }
                 }
                 path.elements.push_back(element);
             }
@@ -481,7 +486,10 @@ class LocalFrameRadarTest : public RadarCrossSectionTest {
     // One receiver point with a receive element at `receiver`; the single-point side (kinds 1
     // and 9) has a transmit element at `single`.
     std::unique_ptr<PathDataReader> openPair(int32_t kind, const Position& phaseRef,
-                                             const Position& receiver, const Position& single) {
+                                             const Position& receiver, const Position& single,
+                                             const Air& air = kDryAir,
+                                             const TxEntry& tx = kCartesianTx,
+                                             const std::vector<double>& phases = {}) {
         auto cartesian = [](const Position& at) {
             std::vector<binary::TxRxElement> list;
             list.push_back(element(point<binary::CartesianPoint>({at[0], at[1], at[2]})));
@@ -496,11 +504,11 @@ class LocalFrameRadarTest : public RadarCrossSectionTest {
             addLocation("points.sloc", points, 1, 0, 1);
             addLocation("side.sloc", side, 0, 2, 2);
         }
-        addInstances({kDryAir});
+        addInstances({air});
         const auto reference =
             point<binary::CartesianPoint>({phaseRef[0], phaseRef[1], phaseRef[2]});
-        addAntennas(reference.get(), binary::Cartesian, {kCartesianTx}, {kCartesianRx});
-        set_->addPaths("paths.bin", 1, 2, kind, pathFile(1, 2, 1));
+        addAntennas(reference.get(), binary::Cartesian, {tx}, {kCartesianRx});
+        set_->addPaths("paths.bin", 1, 2, kind, pathFile(1, 2, 1, phases));
         return open();
     }
 };
@@ -548,6 +556,19 @@ TEST_F(LocalFrameRadarTest, PathKindChoosesTheDistance) {
             }
         }
     }
+}
+
+// With every position at the phase reference there is no phase offset, and only an amplifying
+// atmosphere keeps the phases of l = 0.
+TEST_F(LocalFrameRadarTest, PhaseMinusPiBecomesPi) {
+    const TxEntry tx{2.0, 0.5, 22.235e9, 1.5, 1.1};
+    ASSERT_GT(wavenumber(tx.frequency, kAmplifyingAir).imag(), 0.0);
+    auto reader = openPair(8, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, kAmplifyingAir, tx, {-kPi, 2.5});
+    ResultRows rows;
+    ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_EQ(rows.rowCount(), 2u);
+    EXPECT_EQ(rows.row(0)[1], kPi);
+    EXPECT_DOUBLE_EQ(rows.row(0)[3], 2.5);
 }
 
 // Hand-worked: l = 100 m, 1 GHz, and no loss correction so that only the radar equation counts.
