@@ -32,7 +32,8 @@ class PathDataReader {
     uint16_t rxElementCount();
     uint16_t instanceCount();
 
-    // ResultType 2..13; false when the data is not available (rows as the Part says).
+    // ResultType 2..13; false when the data is not available. A query the build mode or path
+    // kind rules out leaves rows as they were; any later failure leaves them empty.
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 

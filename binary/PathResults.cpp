@@ -21,6 +21,8 @@ constexpr uint64_t kLoadChunkBytes = 4u << 20;
 // Largest single read the stream accepts.
 constexpr uint64_t kMaxReadBytes = 1u << 30;
 constexpr double kBinScale = 1e7;
+// Largest channel matrix (element pairs) built for a list without records: 16 MB of values.
+constexpr uint64_t kMaxUnprovenElementPairs = 1u << 20;
 
 // Appends `length` bytes from the stream to bytes; false when the data ends first. Grows the
 // buffer only as data arrives unless the remaining size is known to hold it all.
@@ -120,7 +122,11 @@ bool PathListBlock::load(BinaryStream& stream, const PathResultsHeader& header, 
     if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         return false;
     }
-    stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
+    // A seek, even to where the stream stands, drops the buffered data of a plain file; lists
+    // visited in file order follow each other, so most loads need none.
+    if (stream.position() != static_cast<int64_t>(offset)) {
+        stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
+    }
     uint32_t count = 0;
     if (!stream.readValue(count)) {
         return false;
@@ -219,6 +225,12 @@ bool decodeChannelMatrix(const PathListBlock& block, const std::map<uint16_t, do
     const uint16_t nRx = block.rxElementCount();
     rows.reset(2u * nRx);
     if (!block.complete() || i >= block.instanceCount()) {
+        return false;
+    }
+    // Element counts are proven by the data only when the list holds a record (each record is
+    // larger than the matrix); without one, refuse sizes no real file has.
+    const uint64_t pairs = uint64_t{nTx} * nRx;
+    if (block.pathCount() == 0 && pairs > kMaxUnprovenElementPairs) {
         return false;
     }
     rows.values.assign(size_t{nTx} * 2u * nRx, 0.0);

@@ -164,7 +164,8 @@ bool decodeAngleRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_
                      const PathTypeFilter& filter, ResultRows& rows);
 // nTx rows of 2 x nRx values: the conjugate of the coherent sum of the accepted paths of
 // instance i per element pair (real at 2r, imaginary at 2r + 1), divided by the square root of
-// the instance's input power (1 W when the table has none).
+// the instance's input power (1 W when the table has none). An empty list whose header claims
+// more than 2^20 element pairs fails instead of building a matrix the data does not support.
 bool decodeChannelMatrix(const PathListBlock& block, const std::map<uint16_t, double>& inputPower,
                          uint16_t i, const PathTypeFilter& filter, ResultRows& rows);
 // Coherent sums of the accepted paths grouped by one angle at 1e-7 rad resolution, one AngleRow

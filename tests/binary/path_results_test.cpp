@@ -527,6 +527,20 @@ TEST(PathResults, CountsBeyondTheDataFailWithoutAllocatingForThem) {
     }
 }
 
+TEST(PathResults, EmptyListWithHugeElementCountsBuildsNoMatrix) {
+    PathResultsDescription file;
+    file.txElementCount = 65535;
+    file.rxElementCount = 65535;
+    file.points.push_back({});
+    auto stream = openBytes(writer::pathResultsBytes(file), "huge_matrix");
+    const auto header = binary::readPathResultsHeader(*stream);
+    ResultRows rows;
+    EXPECT_FALSE(binary::readChannelMatrix(header, *stream, header.pointOffsets[0], 0, {}, rows));
+    EXPECT_EQ(rows.rowCount(), 0u);
+    EXPECT_TRUE(binary::readCirRows(header, *stream, header.pointOffsets[0], 7, 7, 0, {}, rows));
+    EXPECT_EQ(rows.rowCount(), 0u);
+}
+
 TEST(PathResults, LastPointBelowFirstReadsOffsetsOnlyAsFarAsTheData) {
     auto file = taggedFile(1, 1, 1, {1, 1});
     file.firstPoint = 5;

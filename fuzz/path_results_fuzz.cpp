@@ -1,0 +1,73 @@
+// Path results and time series headers and every path list reader on arbitrary bytes. The first
+// byte picks plain or gzip storage and the element pair and instance to query; the rest is the
+// file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "binary/BinaryStream.h"
+#include "binary/PathResults.h"
+#include "binary/TimeSeriesPathsHeader.h"
+#include "writer/ByteWriter.h"
+
+using namespace tarvix;
+
+namespace {
+
+// Enough points to cross several lists without letting one input run for long.
+constexpr size_t kMaxPointsQueried = 16;
+
+std::string scratchPath() {
+    return "/tmp/rayfold_path_fuzz_" + std::to_string(::getpid());
+}
+
+void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& header,
+                 uint8_t selector) {
+    const auto pick = [](uint16_t count, unsigned bits) {
+        return count == 0 ? uint16_t{0} : static_cast<uint16_t>(bits % count);
+    };
+    const uint16_t t = pick(header.txElementCount, selector >> 1);
+    const uint16_t r = pick(header.rxElementCount, selector >> 3);
+    const uint16_t i = pick(header.instanceCount, selector >> 5);
+    const binary::PathTypeFilter filters[] = {{}, {6, 1}, {7}, {16}};
+    binary::PathListBlock block;
+    binary::ResultRows rows;
+    const size_t points = std::min(header.pointOffsets.size(), kMaxPointsQueried);
+    for (size_t k = 0; k < points; ++k) {
+        const uint64_t offset = header.pointOffsets[k];
+        const auto& filter = filters[k % 4];
+        binary::readCirRows(header, stream, offset, t, r, i, filter, rows);
+        binary::readAngleRows(header, stream, offset, t, r, i, filter, rows);
+        if (!block.loadedFrom(offset)) {
+            block.load(stream, header, offset);
+        }
+        binary::decodeChannelMatrix(block, header.inputPowerTable, i, filter, rows);
+        binary::decodeAngleBins(block, t, r, i, filter, (selector & 1) != 0, rows);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t selector = data[0];
+    const std::vector<uint8_t> bytes(data + 1, data + size);
+    const std::string path = scratchPath();
+    writer::saveFile(path, bytes, (selector & 0x80) != 0);
+
+    binary::BinaryStream stream;
+    stream.open(path, binary::BinaryStream::Read, false);
+    if (!stream.isOpen()) {
+        return 0;
+    }
+    binary::readTimeSeriesPathsHeader(stream);
+    binary::PathResultsHeader header = binary::readPathResultsHeader(stream);
+    header.inputPowerTable[0] = 4.0;
+    queryPoints(stream, header, selector);
+    ::unlink(path.c_str());
+    return 0;
+}
