@@ -81,6 +81,9 @@ class BinaryOutputFileWrapper {
     // The UTM projection of a zone (scale 0.9996, WGS 84), made on first use and kept until the
     // cache is cleared. A zone outside -60..-1, 1..60 throws GCTP::InvalidParameter.
     GCTP::Transform& utmTransformFor(int8_t zone);
+    const std::map<int8_t, std::unique_ptr<GCTP::Transform>>& utmTransforms() const {
+        return utmTransforms_;
+    }
 
     int32_t buildMode() const { return buildMode_; }
     int32_t pathKind() const { return pathKind_; }

@@ -172,8 +172,8 @@ bool PathDataReader::readRows(ResultRows& rows, int32_t resultType, CachedFile& 
                               BinaryStream& stream, uint64_t offset, uint32_t point,
                               uint16_t txElement, uint16_t rxElement, uint16_t instance) {
     if (resultType == 11 || resultType == 12) {
-        return queryRadarCrossSection(rows, resultType, stream, file.header, offset, point,
-                                      txElement, rxElement, instance);
+        return queryRadarCrossSection(rows, resultType, file, stream, offset, point, txElement,
+                                      rxElement, instance);
     }
     if (!loadBlock(file, stream, offset)) {
         return false;

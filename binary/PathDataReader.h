@@ -56,9 +56,10 @@ class PathDataReader {
     bool readRows(ResultRows& rows, int32_t resultType, CachedFile& file, BinaryStream& stream,
                   uint64_t offset, uint32_t point, uint16_t txElement, uint16_t rxElement,
                   uint16_t instance);
-    // ResultType 11 and 12, after every check of queryPathData.
-    bool queryRadarCrossSection(ResultRows& rows, int32_t resultType, BinaryStream& stream,
-                                const PathResultsHeader& header, uint64_t offset, uint32_t point,
+    // ResultType 11 and 12, after every check of queryPathData. Decodes the file's loaded path
+    // list, so that a compressed stream is not rewound.
+    bool queryRadarCrossSection(ResultRows& rows, int32_t resultType, CachedFile& file,
+                                BinaryStream& stream, uint64_t offset, uint32_t point,
                                 uint16_t txElement, uint16_t rxElement, uint16_t instance);
 
     QString indexFilePath_;

@@ -15,6 +15,7 @@
 #include "binary/BinaryFileHeader.h"
 #include "binary/BinaryIndex.h"
 #include "binary/PathDataReader.h"
+#include "gctp/Exception.h"
 #include "writer/AntennaWriter.h"
 #include "writer/ByteWriter.h"
 #include "writer/IndexWriter.h"
@@ -204,10 +205,15 @@ void query(binary::PathDataReader& reader, FuzzedDataProvider& in) {
     reader.instanceCount();
     binary::ResultRows rows;
     for (int q = 0; q < 8 && in.remaining_bytes() > 0; ++q) {
-        reader.queryPathData(
-            rows, in.ConsumeIntegralInRange<int32_t>(1, 14),
-            in.ConsumeIntegralInRange<uint32_t>(0, 5), in.ConsumeIntegralInRange<uint16_t>(0, 2),
-            in.ConsumeIntegralInRange<uint16_t>(0, 2), in.ConsumeIntegralInRange<uint16_t>(0, 2));
+        try {
+            reader.queryPathData(rows, in.ConsumeIntegralInRange<int32_t>(1, 14),
+                                 in.ConsumeIntegralInRange<uint32_t>(0, 5),
+                                 in.ConsumeIntegralInRange<uint16_t>(0, 2),
+                                 in.ConsumeIntegralInRange<uint16_t>(0, 2),
+                                 in.ConsumeIntegralInRange<uint16_t>(0, 2));
+        } catch (const tarvix::GCTP::ExceptionBase&) {
+            // Radar cross section queries pass projection errors of hostile points on.
+        }
     }
 }
 
