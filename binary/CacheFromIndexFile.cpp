@@ -63,13 +63,14 @@ char locationTypeFor(const LocationFileEntry& entry, int32_t pathKind, int32_t t
     }
 }
 
-// A header is usable when it is whole and holds an offset for every point of its range.
+// A header is usable when it is whole and holds an offset for every point of its range. The
+// count wraps in 32 bits as the file's own arithmetic does: the range 0 to 4294967295 holds no
+// offsets and describes a file without receiver points.
 bool headerRangeIsGood(const PathResultsHeader& header) {
     if (header.truncated || header.firstPoint > header.lastPoint) {
         return false;
     }
-    const uint64_t points = uint64_t{header.lastPoint} - header.firstPoint + 1u;
-    return header.pointOffsets.size() >= points;
+    return header.pointOffsets.size() >= header.pointCount();
 }
 
 }  // namespace

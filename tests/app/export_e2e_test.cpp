@@ -122,7 +122,7 @@ TEST_F(Export, TwoRunsWriteIdenticalFilesAndReplaceLongerOnes) {
 
 // A path file of no receiver points has the range 0 to 2^32 - 1 and no point offsets: the reader
 // refuses it, so the entry fails like any pair whose files cannot be cached.
-TEST_F(Export, PathFileWithoutReceiverPointsFailsItsEntry) {
+TEST_F(Export, PathFileWithoutReceiverPointsWritesNothing) {
     PairSpec pair;
     pair.receiverPoints = 0;
     const ResultSetGenerator generator(onePair(pair));
@@ -132,9 +132,8 @@ TEST_F(Export, PathFileWithoutReceiverPointsFailsItsEntry) {
     EXPECT_EQ(run.out, runHead({directory}) +
                            loadedLines(directory, directory + "/results.bin.idx") +
                            "  Processing binary paths file: paths.pair00.pts000000-4294967295.bin\n"
-                           "  Error: Unable to write CSV files for: " +
-                           directory + "\n\n");
-    EXPECT_EQ(run.status, 1);
+                           "\n");
+    EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(rayfold::test::csvFilesIn(directory).empty());
 }
 
