@@ -206,11 +206,12 @@ std::optional<std::string> ResultSetGenerator::pathIdText(size_t pair, uint32_t 
 }
 
 std::string ResultSetGenerator::pathIdFileName(size_t pair, uint32_t point) const {
-    const PairSpec& spec = pairs_.at(pair);
+    const PairSpec& pairSpec = pairs_.at(pair);
     // Monostatic results name the file by the receiver point on both sides.
-    const uint32_t txPoint = spec.kind == 8 ? point : static_cast<uint32_t>(spec.singlePointIndex);
-    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m", spec.txSetId & 0xFFFFu,
-                  txPoint + 1, spec.rxSetId & 0xFFFFu, point + 1);
+    const uint32_t txPoint =
+        pairSpec.kind == 8 ? point : static_cast<uint32_t>(pairSpec.singlePointIndex);
+    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m", pairSpec.txSetId & 0xFFFFu,
+                  txPoint + 1, pairSpec.rxSetId & 0xFFFFu, point + 1);
 }
 
 std::vector<ResultSetGenerator::PathFileSpan> ResultSetGenerator::pathFileSpans() const {
@@ -326,14 +327,14 @@ void ResultSetGenerator::write(const std::string& directory) const {
     save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
 
     for (size_t s = 0; s < sets_.size(); ++s) {
-        const SetSpec& spec = sets_[s];
+        const SetSpec& pairSpec = sets_[s];
         save(index.locationFiles[s].fileName, [&](PreambleForm form) {
             binary::StationaryLocations set(binary::Cartesian);
             set.startPoint = 0;
-            set.stopPoint = spec.points - 1;
-            set.txElementCount = spec.transmits ? options_.txElements : 0;
-            set.rxElementCount = spec.receives ? options_.rxElements : 0;
-            for (uint32_t k = 0; k < spec.points; ++k) {
+            set.stopPoint = pairSpec.points - 1;
+            set.txElementCount = pairSpec.transmits ? options_.txElements : 0;
+            set.rxElementCount = pairSpec.receives ? options_.rxElements : 0;
+            for (uint32_t k = 0; k < pairSpec.points; ++k) {
                 set.locationValues.push_back(1.5 + 0.01 * (k % 100));
                 binary::StationaryLocation location(binary::Cartesian);
                 location.pointId = static_cast<int32_t>(k + 1);
@@ -345,7 +346,7 @@ void ResultSetGenerator::write(const std::string& directory) const {
                     auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
                     point.x = 10.0 * (k % 300) + 0.05 * j;
                     point.y = 10.0 * (k / 300);
-                    point.z = 1.5 + 20.0 * spec.transmits;
+                    point.z = 1.5 + 20.0 * pairSpec.transmits;
                     return made;
                 };
                 for (uint16_t j = 0; j < set.txElementCount; ++j) {
