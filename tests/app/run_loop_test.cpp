@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QProcess>
 #include <QStringList>
 
 #include "app/RunLoop.h"
@@ -91,13 +90,9 @@ TEST_F(RunLoop, SameDirectoryTwiceIsProcessedTwice) {
 TEST_F(RunLoop, DirectoryAsTypedAndIndexPathAbsolute) {
     const std::string a = makeDir("a");
     save("a/x.bin.idx", kEmptyIndex);
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir_));
-    process.start(QStringLiteral(RAYFOLD_EXECUTABLE), {QStringLiteral("./a/")});
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
-              head({"./a/"}) + loaded("./a/", a + "/x.bin.idx") + "\n");
-    EXPECT_EQ(process.exitCode(), 0);
+    const Outcome run = runRayfold({"./a/"}, dir_);
+    EXPECT_EQ(run.out, head({"./a/"}) + loaded("./a/", a + "/x.bin.idx") + "\n");
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(RunLoop, MissingPathFailsAndTheNextDirectoryStillRuns) {
