@@ -61,8 +61,8 @@ bool saveCsvFile(const std::string& path, const std::string& text) {
 struct EntryExport {
     const PathFileEntry& entry;
     PathDataReader& reader;
-    QDir directory;
-    std::string text;  // reused for every file
+    QString directory;  // canonical path of the results directory
+    std::string text;   // reused for every file
     bool allWritten = true;
 
     uint16_t txSet() const { return static_cast<uint16_t>(entry.txSetId); }
@@ -78,8 +78,8 @@ std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
     // Monostatic results name the identifier file by the receiver point on both sides.
     const int32_t txPoint =
         entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
-    const QString name = resultFileName(kPathIdsFileName, directory, txSet(), txPoint, rxSet(),
-                                        static_cast<int32_t>(point), 0, 0, 0) +
+    const QString name = resultFileNameIn(kPathIdsFileName, directory, txSet(), txPoint, rxSet(),
+                                          static_cast<int32_t>(point), 0, 0, 0) +
                          QStringLiteral(".p2m");
     std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
     if (!entries) {
@@ -94,8 +94,8 @@ std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
 
 void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
                                    uint16_t e, uint16_t f, uint16_t i) {
-    const QString name = resultFileName(kCirFileName, directory, txSet(), entry.singlePointIndex,
-                                        rxSet(), static_cast<int32_t>(point), e, f, i) +
+    const QString name = resultFileNameIn(kCirFileName, directory, txSet(), entry.singlePointIndex,
+                                          rxSet(), static_cast<int32_t>(point), e, f, i) +
                          QStringLiteral(".csv");
     const std::string path = absoluteLocal(name);
     std::cout << "    Writing CSV file: " << path << std::endl;
@@ -196,7 +196,7 @@ bool exportResultSet(ResultSet& set) {
         if (!reader.isValid()) {
             return false;
         }
-        EntryExport job{entry, reader, QDir(set.directory), {}, true};
+        EntryExport job{entry, reader, QDir(set.directory).canonicalPath(), {}, true};
         job.run();
         allWritten = allWritten && job.allWritten;
     }

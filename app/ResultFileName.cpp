@@ -11,8 +11,8 @@ using Field = std::pair<const char*, uint32_t>;
 
 // Built by appending, so text that stands for one field (a directory holding "%1") is never
 // read as a placeholder.
-QString joined(const QDir& dir, const char* label, std::initializer_list<Field> fields) {
-    QString name = dir.canonicalPath() + QDir::separator() + QLatin1String(label);
+QString joined(const QString& dir, const char* label, std::initializer_list<Field> fields) {
+    QString name = dir + QDir::separator() + QLatin1String(label);
     for (const auto& [key, value] : fields) {
         name += QLatin1Char('.') + QLatin1String(key) +
                 QString::number(value).rightJustified(3, QLatin1Char('0'));
@@ -33,6 +33,13 @@ uint32_t oneBased(uint16_t index) {
 
 QString resultFileName(int32_t code, QDir dir, uint16_t txSetId, int32_t txPoint, uint16_t rxSetId,
                        int32_t rxPoint, uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+    return resultFileNameIn(code, dir.canonicalPath(), txSetId, txPoint, rxSetId, rxPoint,
+                            txElement, rxElement, instance);
+}
+
+QString resultFileNameIn(int32_t code, const QString& dir, uint16_t txSetId, int32_t txPoint,
+                         uint16_t rxSetId, int32_t rxPoint, uint16_t txElement, uint16_t rxElement,
+                         uint16_t instance) {
     const Field txSet{"txSet", txSetId};
     const Field txPt{"txPt", oneBased(txPoint)};
     const Field rxSet{"rxSet", rxSetId};

@@ -14,4 +14,10 @@ namespace rayfold {
 QString resultFileName(int32_t code, QDir dir, uint16_t txSetId, int32_t txPoint, uint16_t rxSetId,
                        int32_t rxPoint, uint16_t txElement, uint16_t rxElement, uint16_t instance);
 
+// The same inside a directory whose canonical path the caller has already resolved, for callers
+// that name many files of one directory.
+QString resultFileNameIn(int32_t code, const QString& canonicalDirectory, uint16_t txSetId,
+                         int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
+                         uint16_t rxElement, uint16_t instance);
+
 }  // namespace rayfold
