@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "binary/PathResults.h"
 
 namespace rayfold {
@@ -43,6 +47,25 @@ bool isQueriedType(uint32_t pathId) {
            type == tarvix::binary::DiffuseScatteringPath;
 }
 
+// Only a regular file counts as opened: a FIFO would block the open and a device such as
+// /dev/zero would never end, so reading it would exhaust memory.
+std::FILE* openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
 }  // namespace
 
 std::vector<PathIdEntry> parsePathIds(std::string_view text) {
@@ -67,8 +90,7 @@ std::vector<PathIdEntry> parsePathIds(std::string_view text) {
 }
 
 std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(path), &std::fclose);
     if (!file) {
         return std::nullopt;
     }
@@ -78,7 +100,7 @@ std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path) 
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
         text.append(chunk, got);
     }
-    // A directory opens on some systems and fails on the first read.
+    // A read error part way through counts as a file that could not be read.
     if (std::ferror(file.get())) {
         return std::nullopt;
     }

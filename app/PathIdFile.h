@@ -16,8 +16,8 @@ namespace rayfold {
 // far are kept. Words are kept as raw bytes, so they reach the CSV file unchanged.
 std::vector<PathIdEntry> parsePathIds(std::string_view text);
 
-// Reads and parses the file at path (local 8-bit name). Empty when the file cannot be opened
-// or read through to its end.
+// Reads and parses the file at path (local 8-bit name). Empty when it is not a regular file or
+// cannot be opened or read through to its end.
 std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path);
 
 }  // namespace rayfold

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -110,9 +113,16 @@ TEST(PathIds, PairsKeptByTypeAndReadingEndsAtABadIdentifier) {
     }
 }
 
-TEST(PathIds, MissingFileOrDirectoryIsNotOpened) {
+TEST(PathIds, OnlyARegularFileIsOpened) {
     EXPECT_FALSE(rayfold::readPathIdFile("/nonexistent/pathids.p2m").has_value());
     EXPECT_FALSE(rayfold::readPathIdFile(::testing::TempDir()).has_value());
+    // A device would never end (/dev/zero) and a FIFO would block the open.
+    EXPECT_FALSE(rayfold::readPathIdFile("/dev/zero").has_value());
+    const std::string fifo = ::testing::TempDir() + "rayfold-pathids-fifo.p2m";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(rayfold::readPathIdFile(fifo).has_value());
+    ::unlink(fifo.c_str());
 }
 
 }  // namespace
