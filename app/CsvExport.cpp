@@ -1,5 +1,6 @@
 #include "app/CsvExport.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,17 +46,32 @@ std::string absoluteLocal(const QString& name) {
     return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
 }
 
-// One buffered write per file. A file the data did not fully reach is removed rather than left
-// looking complete.
+// One write per file. Opened without blocking, so that a FIFO in the file's place fails instead
+// of waiting for a reader; only a regular file counts as written. A file the data did not fully
+// reach is removed rather than left looking complete.
 bool saveCsvFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool written = regular;
+    size_t done = 0;
+    while (written && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
-        std::remove(path.c_str());
+        if (regular) {
+            ::unlink(path.c_str());
+        }
         return false;
     }
     return true;

@@ -33,11 +33,16 @@ void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) 
             plain_ = std::fopen(path.c_str(), "wb");
         }
     } else {
+        struct stat info {};
+        const bool known = ::stat(path.c_str(), &info) == 0;
+        // A FIFO would block the open and a device never ends: neither is a result file.
+        if (known && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            return;
+        }
         gz_ = gzopen(path.c_str(), "rb");
         if (gz_ != nullptr) {
             gzbuffer(gz_, kReadBufferBytes);
-            struct stat info {};
-            if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (known && S_ISREG(info.st_mode)) {
                 fileSize_ = static_cast<int64_t>(info.st_size);
             }
         }

@@ -1,6 +1,7 @@
 // rayfold run on generated results directories; stdout and every CSV byte compared with what
 // the generator's model says they must be.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -354,6 +355,31 @@ TEST_F(Export, UnwritableCsvFileIsReportedAndTheRestIsWritten) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
     EXPECT_EQ(rayfold::test::csvFilesIn(directory).size(), 1u);
+}
+
+// A FIFO in a CSV file's place must neither block the export nor count as written.
+TEST_F(Export, FifoInACsvFilesPlaceIsReportedWithoutWaiting) {
+    PairSpec pair;
+    pair.receiverPoints = 1;
+    GeneratorOptions options = onePair(pair);
+    options.paths = [](size_t, uint32_t) {
+        return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
+    };
+    const ResultSetGenerator generator(options);
+    const std::string directory = makeDir("fifo");
+    generator.write(directory);
+    const std::string fifo =
+        directory + "/cir.txSet001.txPt001.rxSet002.rxPt001.txEl001.rxEl001.inst001.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const rayfold::test::Outcome run = runRayfold({directory});
+    EXPECT_EQ(run.out, runHead({directory}) +
+                           loadedLines(directory, directory + "/results.bin.idx") +
+                           "  Processing binary paths file: paths.pair00.pts000000-000000.bin\n"
+                           "    Writing CSV file: " +
+                           fifo + "\n    Error: Unable to write CSV file: " + fifo +
+                           "\n  Error: Unable to write CSV files for: " + directory + "\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {

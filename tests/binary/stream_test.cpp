@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "binary/BinaryStream.h"
@@ -154,6 +156,21 @@ TEST_F(StreamLife, MissingFileDoesNotOpenAndReadsFail) {
     EXPECT_EQ(value, 5u);
     EXPECT_TRUE(stream.shortRead());
     EXPECT_EQ(stream.position(), -1);
+}
+
+// A FIFO would block the open for ever and a device never ends: neither opens.
+TEST_F(StreamLife, FifoAndDeviceDoNotOpen) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        BinaryStream stream;
+        stream.open(name, BinaryStream::Read, false);
+        EXPECT_FALSE(stream.isOpen());
+        uint32_t value = 7;
+        EXPECT_FALSE(stream.readValue(value));
+        EXPECT_EQ(value, 7u);
+    }
 }
 
 TEST_F(StreamLife, FormatVersionStartsAtZeroAndSurvivesOpening) {
