@@ -1,3 +1,6 @@
+#include <exception>
+#include <iostream>
+
 #include <QCoreApplication>
 
 #include "app/RunLoop.h"
@@ -5,5 +8,11 @@
 int main(int argc, char* argv[]) {
     // Only for the argument list: the program has no event loop.
     QCoreApplication application(argc, argv);
-    return rayfold::runProgram(QCoreApplication::arguments());
+    try {
+        return rayfold::runProgram(QCoreApplication::arguments());
+    } catch (const std::exception& error) {
+        // Out of memory, typically: end with a message and a failure status, not an abort.
+        std::cout << std::endl << "Error: " << error.what() << std::endl;
+        return 1;
+    }
 }
