@@ -278,7 +278,7 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
         if (!openListedFile(stream, path, messages)) {
             return false;
         }
-        AntennaData antenna(1);
+        AntennaData antenna(stream);
         stream >> antenna;
         if (antenna.role == 't' && antenna.setId == static_cast<uint32_t>(txSetId_)) {
             txAntenna_ = std::move(antenna);

@@ -8,6 +8,7 @@
 
 #include "binary/BinaryFileHeader.h"
 #include "binary/BinaryOutputFileWrapper.h"
+#include "support/BytesOnDisk.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/PathResultsWriter.h"
@@ -267,6 +268,36 @@ TEST_F(CacheFromIndexTest, DamagedPathHeaderFails) {
         EXPECT_EQ(lastMessage(),
                   "Error: buildCacheFromIndexFile() header or point range bad in " + path("p.bin"));
     }
+}
+
+// The builder makes each antenna from its file before reading it, so an invalid point code is
+// reported by both (the reading then finds no point to read); the antenna itself still counts.
+TEST_F(CacheFromIndexTest, AntennaWithInvalidPointCodeIsReportedTwiceAndKept) {
+    set_->addPointToSetBase(3);
+    addPaths("p.bin", 0, 3);
+    binary::AntennaData antenna(7);
+    antenna.role = 't';
+    antenna.setId = 1;
+    antenna.firstCount = 1;
+    antenna.secondCount = 1;
+    antenna.gainFactor = {1.0};
+    antenna.inputPower = {2.0};
+    antenna.frequency = {1e9};
+    antenna.levelDb = {0.0};
+    antenna.scale = {1.0};
+    std::unique_ptr<BinaryOutputFileWrapper> wrapper;
+    const std::string output = testsupport::capturedOutput([&] {
+        writer::saveFile(set_->path("tx.ant"),
+                         writer::antennaBytes(antenna, writer::PreambleForm::Current));
+        wrapper = build();
+    });
+    ASSERT_TRUE(wrapper->isValid()) << text_.toStdString();
+    EXPECT_EQ(output,
+              "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem\n"
+              "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem\n"
+              "ERROR PhaseRefPoint >> gPointPhaseRef NULL\n");
+    EXPECT_EQ(wrapper->txAntenna().inputPower, std::vector<double>{2.0});
+    EXPECT_EQ(wrapper->txAntenna().phaseReference.gPointPhaseRef, nullptr);
 }
 
 struct RangeCase {
