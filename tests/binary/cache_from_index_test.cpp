@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -345,6 +346,29 @@ TEST_F(CacheFromIndexTest, PathRangesMustRunFromZeroWithoutGaps) {
             EXPECT_EQ(wrapper->pathsCache().front().firstPoint, 0u) << c.name;
         }
     }
+}
+
+// One path file listed many times: the build fails as overlapping ranges do, without holding a
+// read buffer (hundreds of KiB) open for every listing.
+TEST_F(CacheFromIndexTest, OneFileListedManyTimesFailsWithoutHoldingItOpenEachTime) {
+    set_->addPointToSetBase(3);
+    set_->addPaths("p.bin", 1, 2, binary::PointToSetPathResults,
+                   ResultSetWriter::pathFile(0, 1, std::vector<uint32_t>(20000, 1)));
+    constexpr int kListings = 2000;
+    for (int k = 1; k < kListings; ++k) {
+        set_->listPaths("p.bin", 1, 2, binary::PointToSetPathResults);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto wrapper = build();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(wrapper->isValid());
+    EXPECT_EQ(text_.count("Build binary cache: Cache path data from: p.bin."), kListings);
+    EXPECT_EQ(lastMessage(),
+              "Error: buildCacheFromIndexFile() cache not continuous: jumps from 0 to 4294967295");
+    // Peak resident size in KiB: one buffer per listing would add about 1.5 GB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
 }
 
 TEST_F(CacheFromIndexTest, RequestedTxPointSelectsPathFiles) {
