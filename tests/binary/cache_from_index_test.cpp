@@ -367,8 +367,9 @@ TEST_F(CacheFromIndexTest, OneFileListedManyTimesFailsWithoutHoldingItOpenEachTi
     EXPECT_EQ(text_.count("Build binary cache: Cache path data from: p.bin."), kListings);
     EXPECT_EQ(lastMessage(),
               "Error: buildCacheFromIndexFile() cache not continuous: jumps from 0 to 4294967295");
-    // Peak resident size in KiB: one buffer per listing would add about 1.5 GB.
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
+    // Peak resident size in KiB: one buffer per listing would add about 1.5 GB; the sanitizer
+    // build's quarantine of freed memory holds up to 256 MB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512 * 1024);
 }
 
 TEST_F(CacheFromIndexTest, RequestedTxPointSelectsPathFiles) {
