@@ -1,3 +1,6 @@
+#include <iterator>
+#include <map>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -71,6 +74,16 @@ bool headerRangeIsGood(const PathResultsHeader& header) {
         return false;
     }
     return header.pointOffsets.size() >= header.pointCount();
+}
+
+// Whether first..last shares a point with one of the ranges (lastPoint by firstPoint). Ranges
+// that overlap can never run from 0 without gaps.
+bool overlapsAny(const std::map<uint32_t, uint32_t>& ranges, uint32_t first, uint32_t last) {
+    const auto after = ranges.lower_bound(first);
+    if (after != ranges.end() && after->first <= last) {
+        return true;
+    }
+    return after != ranges.begin() && std::prev(after)->second >= first;
 }
 
 }  // namespace
@@ -278,7 +291,7 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
         if (!openListedFile(stream, path, messages)) {
             return false;
         }
-        AntennaData antenna(1);
+        AntennaData antenna(stream);
         stream >> antenna;
         if (antenna.role == 't' && antenna.setId == static_cast<uint32_t>(txSetId_)) {
             txAntenna_ = std::move(antenna);
@@ -304,6 +317,8 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
 }
 
 bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* messages) {
+    // lastPoint by firstPoint of the ranges cached so far.
+    std::map<uint32_t, uint32_t> ranges;
     for (const PathFileEntry& entry : index_.pathFiles) {
         if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
             continue;
@@ -332,6 +347,13 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
                                       "bad in %1")
                                   .arg(path));
                 return false;
+            }
+            if (overlapsAny(ranges, header.firstPoint, header.lastPoint)) {
+                // The cache check must fail, so the file need not stay open: an index listing
+                // one file many times would otherwise hold a read buffer for every listing.
+                stream.reset();
+            } else {
+                ranges.emplace(header.firstPoint, header.lastPoint);
             }
             pathsCache_.push_back(
                 PathsCacheEntry{header.firstPoint, header.lastPoint, std::move(stream)});

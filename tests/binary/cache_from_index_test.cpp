@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "binary/BinaryFileHeader.h"
 #include "binary/BinaryOutputFileWrapper.h"
+#include "support/BytesOnDisk.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/PathResultsWriter.h"
@@ -269,6 +271,36 @@ TEST_F(CacheFromIndexTest, DamagedPathHeaderFails) {
     }
 }
 
+// The builder makes each antenna from its file before reading it, so an invalid point code is
+// reported by both (the reading then finds no point to read); the antenna itself still counts.
+TEST_F(CacheFromIndexTest, AntennaWithInvalidPointCodeIsReportedTwiceAndKept) {
+    set_->addPointToSetBase(3);
+    addPaths("p.bin", 0, 3);
+    binary::AntennaData antenna(7);
+    antenna.role = 't';
+    antenna.setId = 1;
+    antenna.firstCount = 1;
+    antenna.secondCount = 1;
+    antenna.gainFactor = {1.0};
+    antenna.inputPower = {2.0};
+    antenna.frequency = {1e9};
+    antenna.levelDb = {0.0};
+    antenna.scale = {1.0};
+    std::unique_ptr<BinaryOutputFileWrapper> wrapper;
+    const std::string output = testsupport::capturedOutput([&] {
+        writer::saveFile(set_->path("tx.ant"),
+                         writer::antennaBytes(antenna, writer::PreambleForm::Current));
+        wrapper = build();
+    });
+    ASSERT_TRUE(wrapper->isValid()) << text_.toStdString();
+    EXPECT_EQ(output,
+              "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem\n"
+              "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem\n"
+              "ERROR PhaseRefPoint >> gPointPhaseRef NULL\n");
+    EXPECT_EQ(wrapper->txAntenna().inputPower, std::vector<double>{2.0});
+    EXPECT_EQ(wrapper->txAntenna().phaseReference.gPointPhaseRef, nullptr);
+}
+
 struct RangeCase {
     const char* name;
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first point, count
@@ -314,6 +346,30 @@ TEST_F(CacheFromIndexTest, PathRangesMustRunFromZeroWithoutGaps) {
             EXPECT_EQ(wrapper->pathsCache().front().firstPoint, 0u) << c.name;
         }
     }
+}
+
+// One path file listed many times: the build fails as overlapping ranges do, without holding a
+// read buffer (hundreds of KiB) open for every listing.
+TEST_F(CacheFromIndexTest, OneFileListedManyTimesFailsWithoutHoldingItOpenEachTime) {
+    set_->addPointToSetBase(3);
+    set_->addPaths("p.bin", 1, 2, binary::PointToSetPathResults,
+                   ResultSetWriter::pathFile(0, 1, std::vector<uint32_t>(20000, 1)));
+    constexpr int kListings = 2000;
+    for (int k = 1; k < kListings; ++k) {
+        set_->listPaths("p.bin", 1, 2, binary::PointToSetPathResults);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto wrapper = build();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(wrapper->isValid());
+    EXPECT_EQ(text_.count("Build binary cache: Cache path data from: p.bin."), kListings);
+    EXPECT_EQ(lastMessage(),
+              "Error: buildCacheFromIndexFile() cache not continuous: jumps from 0 to 4294967295");
+    // Peak resident size in KiB: one buffer per listing would add about 1.5 GB; the sanitizer
+    // build's quarantine of freed memory holds up to 256 MB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512 * 1024);
 }
 
 TEST_F(CacheFromIndexTest, RequestedTxPointSelectsPathFiles) {
