@@ -137,6 +137,10 @@ void EntryExport::run() {
     const uint16_t instances = reader.instanceCount();
     for (uint32_t p = 0; p < pointCount; ++p) {
         const std::vector<PathIdEntry> pathIds = pathIdsOf(p);
+        // Without paths and identifiers no combination writes a file or a line.
+        if (pathIds.empty() && reader.pointHoldsNoPaths(p, txElements, rxElements, instances)) {
+            continue;
+        }
         for (uint16_t e = 0; e < txElements; ++e) {
             for (uint16_t f = 0; f < rxElements; ++f) {
                 for (uint16_t i = 0; i < instances; ++i) {

@@ -126,39 +126,65 @@ std::map<uint16_t, double> PathDataReader::inputPowerTable() const {
     return table;
 }
 
-bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_t point,
-                                   uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+bool PathDataReader::servesQueries(int32_t resultType) const {
     const int32_t pathKind = wrapper_.pathKind();
     if (buildMode_ == kTextIndexMode && (pathKind != PointToSetPathResults || resultType == 11)) {
         return false;
     }
-    if (!isPathResultsKind(pathKind)) {
-        return false;
-    }
-    rows.clear();
-    BinaryStream* stream = nullptr;
+    return isPathResultsKind(pathKind);
+}
+
+PathDataReader::CachedFile* PathDataReader::locatePoint(uint32_t point, uint16_t txElement,
+                                                        uint16_t rxElement, uint16_t instance,
+                                                        BinaryStream*& stream, uint64_t& offset) {
     CachedFile* file = findPathResults(point, stream);
     if (file == nullptr || point >= wrapper_.receiverPointCount()) {
-        return false;
+        return nullptr;
     }
     const PathResultsHeader& header = file->header;
     if (txElement >= header.txElementCount || rxElement >= header.rxElementCount ||
         instance >= header.instanceCount) {
-        return false;
+        return nullptr;
     }
     if (point < header.firstPoint || point > header.lastPoint) {
-        return false;
+        return nullptr;
     }
     // A header cut short has no offset for the later points of its range.
     const size_t position = point - header.firstPoint;
     if (position >= header.pointOffsets.size()) {
+        return nullptr;
+    }
+    offset = header.pointOffsets[position];
+    return file;
+}
+
+bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_t point,
+                                   uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+    if (!servesQueries(resultType)) {
         return false;
     }
-    if (resultType < 2 || resultType > 13) {
+    rows.clear();
+    BinaryStream* stream = nullptr;
+    uint64_t offset = 0;
+    CachedFile* file = locatePoint(point, txElement, rxElement, instance, stream, offset);
+    if (file == nullptr || resultType < 2 || resultType > 13) {
         return false;
     }
-    return readRows(rows, resultType, *file, *stream, header.pointOffsets[position], point,
-                    txElement, rxElement, instance);
+    return readRows(rows, resultType, *file, *stream, offset, point, txElement, rxElement,
+                    instance);
+}
+
+bool PathDataReader::pointHoldsNoPaths(uint32_t point, uint16_t txElements, uint16_t rxElements,
+                                       uint16_t instances) {
+    constexpr int32_t kCirRows = 3;
+    if (txElements == 0 || rxElements == 0 || instances == 0 || !servesQueries(kCirRows)) {
+        return false;
+    }
+    BinaryStream* stream = nullptr;
+    uint64_t offset = 0;
+    CachedFile* file =
+        locatePoint(point, txElements - 1, rxElements - 1, instances - 1, stream, offset);
+    return file != nullptr && loadBlock(*file, *stream, offset) && file->block.pathCount() == 0;
 }
 
 bool PathDataReader::loadBlock(CachedFile& file, BinaryStream& stream, uint64_t offset) {

@@ -37,6 +37,13 @@ class PathDataReader {
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 
+    // True when every CIR or angle query of the point with element and instance indices below
+    // these counts succeeds with no rows: the point's path list is readable and empty, and its
+    // file holds that many elements and instances. Lets a caller skip combinations that cannot
+    // yield anything, however many a header claims.
+    bool pointHoldsNoPaths(uint32_t point, uint16_t txElements, uint16_t rxElements,
+                           uint16_t instances);
+
     const BinaryOutputFileWrapper& wrapper() const;
     BinaryOutputFileWrapper& wrapper();
 
@@ -50,6 +57,12 @@ class PathDataReader {
 
     // The file holding the point, with its header read on first use; null when none.
     CachedFile* findPathResults(uint32_t point, BinaryStream*& stream);
+    // The build mode and path kind allow the query type.
+    bool servesQueries(int32_t resultType) const;
+    // The file and list offset of the point when the indices are within its header; null when
+    // the query cannot be answered.
+    CachedFile* locatePoint(uint32_t point, uint16_t txElement, uint16_t rxElement,
+                            uint16_t instance, BinaryStream*& stream, uint64_t& offset);
     std::map<uint16_t, double> inputPowerTable() const;
     // Loads the point's list unless it is the one already loaded; false when it is cut short.
     static bool loadBlock(CachedFile& file, BinaryStream& stream, uint64_t offset);

@@ -357,6 +357,27 @@ TEST_F(Export, UnwritableCsvFileIsReportedAndTheRestIsWritten) {
     EXPECT_EQ(rayfold::test::csvFilesIn(directory).size(), 1u);
 }
 
+// A header may claim any number of elements and instances; points without paths must not cost
+// a query per claimed combination (65535^3 here).
+TEST_F(Export, ClaimedCombinationsOfPointsWithoutPathsCostNothing) {
+    PairSpec pair;
+    pair.receiverPoints = 2;
+    pair.txElements = 65535;
+    pair.rxElements = 65535;
+    pair.instances = 65535;
+    GeneratorOptions options = onePair(pair);
+    options.paths = [](size_t, uint32_t) { return std::vector<GeneratedPath>{}; };
+    options.pathIdText = [](size_t, uint32_t) { return std::optional<std::string>(""); };
+    const ResultSetGenerator generator(options);
+    const std::string directory = makeDir("claims");
+    generator.write(directory);
+    const rayfold::test::Outcome run = runRayfold({directory});
+    EXPECT_EQ(run.out, runHead({directory}) +
+                           loadedLines(directory, directory + "/results.bin.idx") +
+                           "  Processing binary paths file: paths.pair00.pts000000-000001.bin\n\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 // A FIFO in a CSV file's place must neither block the export nor count as written.
 TEST_F(Export, FifoInACsvFilesPlaceIsReportedWithoutWaiting) {
     PairSpec pair;

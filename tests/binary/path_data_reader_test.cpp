@@ -69,6 +69,25 @@ class PathDataReaderTest : public rayfold::test::TempDirTest {
     QString messages_;
 };
 
+TEST_F(PathDataReaderTest, PointWithoutPathsIsRecognisedWithinItsHeaderOnly) {
+    {
+        PathDataReader empty(QString::fromStdString(pointToSetSet({})), 5, 1, 2, -1, -1,
+                             &messages_);
+        ASSERT_TRUE(empty.isValid()) << messages_.toStdString();
+        EXPECT_TRUE(empty.pointHoldsNoPaths(2, 2, 1, 2));
+        EXPECT_TRUE(empty.pointHoldsNoPaths(0, 1, 1, 1));
+        // Beyond the header's elements or instances every query fails: that is not "no paths".
+        EXPECT_FALSE(empty.pointHoldsNoPaths(0, 3, 1, 2));
+        EXPECT_FALSE(empty.pointHoldsNoPaths(0, 2, 2, 2));
+        EXPECT_FALSE(empty.pointHoldsNoPaths(0, 2, 1, 3));
+        EXPECT_FALSE(empty.pointHoldsNoPaths(3, 2, 1, 2));
+        EXPECT_FALSE(empty.pointHoldsNoPaths(0, 0, 1, 2));
+    }
+    PathDataReader full(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
+    ASSERT_TRUE(full.isValid()) << messages_.toStdString();
+    EXPECT_FALSE(full.pointHoldsNoPaths(1, 2, 1, 2));
+}
+
 TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
     PathDataReader reader(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid()) << messages_.toStdString();
