@@ -8,8 +8,9 @@
 namespace tarvix::binary {
 
 namespace {
-// Large enough that sequential reads of big path files cost few system calls.
-constexpr unsigned kReadBufferBytes = 256 * 1024;
+// Large enough that sequential reads of big path files cost few system calls, small enough that a
+// pair split into many open path files stays light (zlib keeps about three times this per stream).
+constexpr unsigned kReadBufferBytes = 64 * 1024;
 // Entries reserved up front when the remaining size cannot be known; lists grow past it as
 // elements are actually read.
 constexpr size_t kUnknownSizeReserve = 4096;
