@@ -34,6 +34,26 @@ using tarvix::writer::ResultSetGenerator;
 
 constexpr double kPi = 3.14159265358979323846;
 
+GeneratedPath madePath(uint32_t id, double power, double phase, double toa,
+                       PathElementValues angles = {}) {
+    GeneratedPath made;
+    made.pathId = id;
+    made.sourceId = 3;
+    made.interactions = "Tx-R-Rx";
+    angles.instances = {{power, phase, toa}};
+    made.elements = {angles};
+    return made;
+}
+
+GeneratorOptions onePair(PairSpec pair) {
+    GeneratorOptions options;
+    options.txElements = 1;
+    options.rxElements = 1;
+    options.instances = 1;
+    options.pairs = {pair};
+    return options;
+}
+
 class Export : public rayfold::test::TempDirTest {
   protected:
     // Generates into a fresh subdirectory, runs rayfold on it and checks stdout, the exit status
@@ -57,27 +77,20 @@ class Export : public rayfold::test::TempDirTest {
     }
 
     std::string directoryFor(const std::string& name) const { return path(name); }
+
+    // One point-to-set pair of `points` receiver points, each with one specular path.
+    std::string writeOnePathPair(const std::string& name, uint32_t points) {
+        PairSpec pair;
+        pair.receiverPoints = points;
+        GeneratorOptions options = onePair(pair);
+        options.paths = [](size_t, uint32_t) {
+            return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
+        };
+        const std::string directory = makeDir(name);
+        ResultSetGenerator(options).write(directory);
+        return directory;
+    }
 };
-
-GeneratedPath madePath(uint32_t id, double power, double phase, double toa,
-                       PathElementValues angles = {}) {
-    GeneratedPath made;
-    made.pathId = id;
-    made.sourceId = 3;
-    made.interactions = "Tx-R-Rx";
-    angles.instances = {{power, phase, toa}};
-    made.elements = {angles};
-    return made;
-}
-
-GeneratorOptions onePair(PairSpec pair) {
-    GeneratorOptions options;
-    options.txElements = 1;
-    options.rxElements = 1;
-    options.instances = 1;
-    options.pairs = {pair};
-    return options;
-}
 
 TEST_F(Export, GeneratedSetsInEveryFormMatchTheModel) {
     struct Case {
@@ -330,15 +343,7 @@ TEST_F(Export, MonostaticAndOtherKindsNameTheirFiles) {
 }
 
 TEST_F(Export, UnwritableCsvFileIsReportedAndTheRestIsWritten) {
-    PairSpec pair;
-    pair.receiverPoints = 2;
-    GeneratorOptions options = onePair(pair);
-    options.paths = [](size_t, uint32_t) {
-        return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
-    };
-    const ResultSetGenerator generator(options);
-    const std::string directory = makeDir("blocked");
-    generator.write(directory);
+    const std::string directory = writeOnePathPair("blocked", 2);
     const std::string blocked =
         directory + "/cir.txSet001.txPt001.rxSet002.rxPt001.txEl001.rxEl001.inst001.csv";
     std::filesystem::create_directory(blocked);
@@ -380,15 +385,7 @@ TEST_F(Export, ClaimedCombinationsOfPointsWithoutPathsCostNothing) {
 
 // A FIFO in a CSV file's place must neither block the export nor count as written.
 TEST_F(Export, FifoInACsvFilesPlaceIsReportedWithoutWaiting) {
-    PairSpec pair;
-    pair.receiverPoints = 1;
-    GeneratorOptions options = onePair(pair);
-    options.paths = [](size_t, uint32_t) {
-        return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
-    };
-    const ResultSetGenerator generator(options);
-    const std::string directory = makeDir("fifo");
-    generator.write(directory);
+    const std::string directory = writeOnePathPair("fifo", 1);
     const std::string fifo =
         directory + "/cir.txSet001.txPt001.rxSet002.rxPt001.txEl001.rxEl001.inst001.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -404,15 +401,7 @@ TEST_F(Export, FifoInACsvFilesPlaceIsReportedWithoutWaiting) {
 }
 
 TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {
-    PairSpec pair;
-    pair.receiverPoints = 3;
-    GeneratorOptions options = onePair(pair);
-    options.paths = [](size_t, uint32_t) {
-        return std::vector<GeneratedPath>{madePath(17, 1e-9, 0, 1e-6)};
-    };
-    const ResultSetGenerator generator(options);
-    const std::string directory = makeDir("cut");
-    generator.write(directory);
+    const std::string directory = writeOnePathPair("cut", 3);
     const std::string paths = directory + "/paths.pair00.pts000000-000002.bin";
     // The last record is 8 + 32 + 24 bytes; cut inside it.
     std::filesystem::resize_file(paths, std::filesystem::file_size(paths) - 30);
