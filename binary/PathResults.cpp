@@ -176,13 +176,19 @@ void PathListBlock::triple(size_t path, uint16_t t, uint16_t r, uint16_t i, doub
     std::memcpy(out, records_.data() + at, 3 * sizeof(double));
 }
 
-bool decodeCirRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,
-                   const PathTypeFilter& filter, ResultRows& rows) {
-    rows.reset(CirRow::width);
+namespace {
+
+// One row of `width` values per accepted path, in file order: the identifiers, then what
+// fillValues writes from position 2 on.
+template <typename FillValues>
+bool decodePerPathRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,
+                       const PathTypeFilter& filter, uint32_t width, ResultRows& rows,
+                       FillValues fillValues) {
+    rows.reset(width);
     if (!indicesValid(block, t, r, i)) {
         return false;
     }
-    rows.values.reserve(size_t{block.pathCount()} * CirRow::width);
+    rows.values.reserve(size_t{block.pathCount()} * width);
     for (size_t path = 0; path < block.pathCount(); ++path) {
         const uint32_t id = block.pathId(path);
         if (!acceptsPathType(id, filter)) {
@@ -191,32 +197,28 @@ bool decodeCirRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t 
         double* out = rows.addRow();
         out[0] = id;
         out[1] = block.sourceId(path);
-        block.triple(path, t, r, i, out + 2);
+        fillValues(path, out + 2);
     }
     return true;
 }
 
+}  // namespace
+
+bool decodeCirRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,
+                   const PathTypeFilter& filter, ResultRows& rows) {
+    return decodePerPathRows(block, t, r, i, filter, CirRow::width, rows,
+                             [&](size_t path, double* out) { block.triple(path, t, r, i, out); });
+}
+
 bool decodeAngleRows(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,
                      const PathTypeFilter& filter, ResultRows& rows) {
-    rows.reset(AngleRow::width);
-    if (!indicesValid(block, t, r, i)) {
-        return false;
-    }
-    rows.values.reserve(size_t{block.pathCount()} * AngleRow::width);
-    for (size_t path = 0; path < block.pathCount(); ++path) {
-        const uint32_t id = block.pathId(path);
-        if (!acceptsPathType(id, filter)) {
-            continue;
-        }
-        double* out = rows.addRow();
-        out[0] = id;
-        out[1] = block.sourceId(path);
-        block.angles(path, t, r, out + 2);
-        double values[3];
-        block.triple(path, t, r, i, values);
-        out[6] = values[0];
-    }
-    return true;
+    return decodePerPathRows(block, t, r, i, filter, AngleRow::width, rows,
+                             [&](size_t path, double* out) {
+                                 block.angles(path, t, r, out);
+                                 double values[3];
+                                 block.triple(path, t, r, i, values);
+                                 out[4] = values[0];
+                             });
 }
 
 bool decodeChannelMatrix(const PathListBlock& block, const std::map<uint16_t, double>& inputPower,
