@@ -21,7 +21,7 @@
 #include "app/PathRecords.h"
 #include "app/ResultFileName.h"
 #include "app/RunLoop.h"
-#include "binary/PathDataReader.h"
+#include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
 

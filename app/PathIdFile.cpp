@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "binary/PathResults.h"
+#include <rayfold/binary/PathResults.h>
 
 namespace rayfold {
 

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <utility>
 
-#include "binary/PathDataReader.h"
-#include "binary/PathResults.h"
-#include "binary/ResultRows.h"
+#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ResultRows.h>
 
 namespace rayfold {
 

@@ -8,7 +8,7 @@
 
 #include "app/CsvExport.h"
 #include "app/Version.h"
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace rayfold {
 

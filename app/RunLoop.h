@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "binary/BinaryIndex.h"
+#include <rayfold/binary/BinaryIndex.h>
 
 namespace rayfold {
 

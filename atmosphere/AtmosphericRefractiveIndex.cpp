@@ -1,9 +1,9 @@
-#include "atmosphere/AtmosphericRefractiveIndex.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
 
 #include <cmath>
 #include <limits>
 
-#include "atmosphere/LineTables.h"
+#include <rayfold/atmosphere/LineTables.h>
 
 namespace tarvix::atmosphere {
 

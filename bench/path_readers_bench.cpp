@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "binary/BinaryStream.h"
-#include "binary/PathResults.h"
 #include "writer/PathResultsWriter.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/PathResults.h>
 
 using namespace tarvix;
 

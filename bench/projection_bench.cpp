@@ -1,11 +1,11 @@
 // Cost of bringing points into the local frame and of one refractive index evaluation.
 #include <benchmark/benchmark.h>
 
-#include "atmosphere/AtmosphericRefractiveIndex.h"
-#include "binary/GeoPoint.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
-#include "gctp/TransformUTM.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
+#include <rayfold/binary/GeoPoint.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 using namespace tarvix;
 

@@ -1,9 +1,9 @@
-#include "binary/AntennaData.h"
+#include <rayfold/binary/AntennaData.h>
 
 #include <algorithm>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
 
 namespace tarvix::binary {
 

@@ -1,9 +1,9 @@
-#include "binary/BinaryFileHeader.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 
 #include <array>
 #include <cstring>
 
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace tarvix::binary {
 

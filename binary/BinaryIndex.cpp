@@ -1,7 +1,7 @@
-#include "binary/BinaryIndex.h"
+#include <rayfold/binary/BinaryIndex.h>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
 
 namespace tarvix::binary {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/GeoPoint.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/GeoPoint.h>
 
 namespace tarvix::binary {
 

@@ -1,12 +1,12 @@
-#include "binary/BinaryOutputFileWrapper.h"
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
 
 #include <iostream>
 
 #include <QFileInfo>
 
-#include "gctp/Ellipsoid.h"
-#include "gctp/Transform.h"
-#include "gctp/TransformUTM.h"
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Transform.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 namespace tarvix::binary {
 

@@ -9,11 +9,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "binary/AntennaData.h"
-#include "binary/BinaryIndex.h"
-#include "binary/BinaryStream.h"
-#include "binary/Instances.h"
-#include "binary/Locations.h"
+#include <rayfold/binary/AntennaData.h>
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 namespace tarvix::GCTP {
 class Transform;

@@ -1,4 +1,4 @@
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 #include <algorithm>
 #include <limits>

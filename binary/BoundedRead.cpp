@@ -1,4 +1,4 @@
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BoundedRead.h>
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace tarvix::binary {
 

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryOutputFileWrapper.h"
-#include "binary/PathResults.h"
-#include "binary/TimeSeriesPathsHeader.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/TimeSeriesPathsHeader.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
 
 namespace tarvix::binary {
 

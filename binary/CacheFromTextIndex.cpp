@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryOutputFileWrapper.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
 
 namespace tarvix::binary {
 

@@ -1,8 +1,8 @@
-#include "binary/GeoPoint.h"
+#include <rayfold/binary/GeoPoint.h>
 
 #include <iostream>
 
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace tarvix::binary {
 

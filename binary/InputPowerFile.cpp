@@ -1,4 +1,4 @@
-#include "binary/InputPowerFile.h"
+#include <rayfold/binary/InputPowerFile.h>
 
 #include <QFile>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "binary/Instances.h"
+#include <rayfold/binary/Instances.h>
 
 #include <utility>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
 
 namespace tarvix::binary {
 

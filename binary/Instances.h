@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "binary/BinaryFileHeader.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 
 namespace tarvix::binary {
 

@@ -1,8 +1,8 @@
 // toCartesian of the three point classes: every point into the result set's local frame.
 // Projection exceptions pass through to the caller; a missing projection is reported as false
 // rather than dereferenced.
-#include "binary/GeoPoint.h"
-#include "gctp/Transform.h"
+#include <rayfold/binary/GeoPoint.h>
+#include <rayfold/gctp/Transform.h>
 
 namespace tarvix::binary {
 

@@ -1,10 +1,10 @@
-#include "binary/Locations.h"
+#include <rayfold/binary/Locations.h>
 
 #include <cstdio>
 #include <iostream>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
 
 namespace tarvix::binary {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/TxRxElement.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/TxRxElement.h>
 
 namespace tarvix::binary {
 

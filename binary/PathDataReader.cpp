@@ -1,9 +1,9 @@
-#include "binary/PathDataReader.h"
+#include <rayfold/binary/PathDataReader.h>
 
 #include <limits>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/InputPowerFile.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/InputPowerFile.h>
 
 namespace tarvix::binary {
 

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "binary/BinaryOutputFileWrapper.h"
-#include "binary/PathResults.h"
-#include "binary/ResultRows.h"
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ResultRows.h>
 
 namespace tarvix::binary {
 

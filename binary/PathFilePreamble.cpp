@@ -1,9 +1,9 @@
-#include "binary/PathFilePreamble.h"
+#include <rayfold/binary/PathFilePreamble.h>
 
 #include <cstdint>
 #include <iostream>
 
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace tarvix::binary {
 

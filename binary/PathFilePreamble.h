@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "binary/BinaryFileHeader.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 
 namespace tarvix::binary {
 

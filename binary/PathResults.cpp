@@ -1,4 +1,4 @@
-#include "binary/PathResults.h"
+#include <rayfold/binary/PathResults.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
-#include "binary/PathFilePreamble.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/PathFilePreamble.h>
 
 namespace tarvix::binary {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "binary/ResultRows.h"
+#include <rayfold/binary/ResultRows.h>
 
 namespace tarvix::binary {
 

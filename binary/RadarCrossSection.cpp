@@ -1,16 +1,16 @@
 // Radar cross sections per path (ResultType 11 and 12): the amplitudes at receiver elements r
 // and r + 1, the propagation phase from the transmitting antenna's phase reference point, and
 // the radar equation corrected for two-way atmospheric loss.
-#include "binary/RadarCrossSection.h"
+#include <rayfold/binary/RadarCrossSection.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
 
-#include "atmosphere/AtmosphericRefractiveIndex.h"
-#include "binary/BinaryFileHeader.h"
-#include "binary/PathDataReader.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/PathDataReader.h>
 
 namespace tarvix::binary {
 

@@ -1,8 +1,8 @@
-#include "binary/TimeSeriesPathsHeader.h"
+#include <rayfold/binary/TimeSeriesPathsHeader.h>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
-#include "binary/PathFilePreamble.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/PathFilePreamble.h>
 
 namespace tarvix::binary {
 

@@ -1,9 +1,9 @@
-#include "binary/TxRxElement.h"
+#include <rayfold/binary/TxRxElement.h>
 
 #include <iostream>
 
-#include "binary/BinaryStream.h"
-#include "binary/BoundedRead.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/BoundedRead.h>
 
 namespace tarvix::binary {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "binary/GeoPoint.h"
+#include <rayfold/binary/GeoPoint.h>
 
 namespace tarvix::binary {
 

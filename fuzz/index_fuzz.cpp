@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "binary/BinaryIndex.h"
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/BinaryStream.h>
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <unistd.h>
 
-#include "binary/AntennaData.h"
-#include "binary/BinaryStream.h"
-#include "binary/Instances.h"
-#include "binary/Locations.h"
 #include "writer/ByteWriter.h"
+#include <rayfold/binary/AntennaData.h>
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 using namespace tarvix;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryStream.h"
-#include "binary/PathResults.h"
-#include "binary/TimeSeriesPathsHeader.h"
 #include "writer/ByteWriter.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/TimeSeriesPathsHeader.h>
 
 using namespace tarvix;
 

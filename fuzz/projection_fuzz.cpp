@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "atmosphere/AtmosphericRefractiveIndex.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/ProjectionMath.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
-#include "gctp/TransformUTM.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/ProjectionMath.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 using namespace tarvix;
 

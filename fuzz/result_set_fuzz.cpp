@@ -12,10 +12,6 @@
 
 #include <QString>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryIndex.h"
-#include "binary/PathDataReader.h"
-#include "gctp/Exception.h"
 #include "writer/AntennaWriter.h"
 #include "writer/ByteWriter.h"
 #include "writer/IndexWriter.h"
@@ -23,6 +19,10 @@
 #include "writer/LocationWriter.h"
 #include "writer/PathResultsWriter.h"
 #include "writer/TextIndexWriter.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/gctp/Exception.h>
 
 namespace {
 

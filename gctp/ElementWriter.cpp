@@ -1,6 +1,6 @@
-#include "gctp/ElementWriter.h"
+#include <rayfold/gctp/ElementWriter.h>
 
-#include "gctp/Format.h"
+#include <rayfold/gctp/Format.h>
 
 namespace tarvix::GCTP {
 

@@ -1,9 +1,9 @@
-#include "gctp/Ellipsoid.h"
+#include <rayfold/gctp/Ellipsoid.h>
 
 #include <cmath>
 #include <string>
 
-#include "gctp/AddressText.h"
+#include <rayfold/gctp/AddressText.h>
 
 namespace tarvix::GCTP {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "gctp/Base.h"
+#include <rayfold/gctp/Base.h>
 
 namespace tarvix::GCTP {
 

@@ -1,7 +1,7 @@
-#include "gctp/Exception.h"
+#include <rayfold/gctp/Exception.h>
 
-#include "gctp/AddressText.h"
-#include "gctp/Format.h"
+#include <rayfold/gctp/AddressText.h>
+#include <rayfold/gctp/Format.h>
 
 namespace tarvix::GCTP {
 

@@ -1,4 +1,4 @@
-#include "gctp/ProjectionMath.h"
+#include <rayfold/gctp/ProjectionMath.h>
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "gctp/Transform.h"
+#include <rayfold/gctp/Transform.h>
 
 #include <string>
 
-#include "gctp/AddressText.h"
+#include <rayfold/gctp/AddressText.h>
 
 namespace tarvix::GCTP {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "gctp/Base.h"
-#include "gctp/Ellipsoid.h"
+#include <rayfold/gctp/Base.h>
+#include <rayfold/gctp/Ellipsoid.h>
 
 namespace tarvix::GCTP {
 

@@ -1,11 +1,11 @@
-#include "gctp/TransformAzimuthalEquidistant.h"
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
 
 #include <cmath>
 
-#include "gctp/ElementWriter.h"
-#include "gctp/Exception.h"
-#include "gctp/Format.h"
-#include "gctp/ProjectionMath.h"
+#include <rayfold/gctp/ElementWriter.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/Format.h>
+#include <rayfold/gctp/ProjectionMath.h>
 
 namespace tarvix::GCTP {
 

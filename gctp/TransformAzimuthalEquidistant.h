@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gctp/Transform.h"
+#include <rayfold/gctp/Transform.h>
 
 namespace tarvix::GCTP {
 

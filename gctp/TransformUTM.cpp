@@ -1,10 +1,10 @@
-#include "gctp/TransformUTM.h"
+#include <rayfold/gctp/TransformUTM.h>
 
 #include <cmath>
 
-#include "gctp/ElementWriter.h"
-#include "gctp/Exception.h"
-#include "gctp/ProjectionMath.h"
+#include <rayfold/gctp/ElementWriter.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/ProjectionMath.h>
 
 namespace tarvix::GCTP {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gctp/Transform.h"
+#include <rayfold/gctp/Transform.h>
 
 namespace tarvix::GCTP {
 

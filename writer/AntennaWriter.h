@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "binary/AntennaData.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/AntennaData.h>
 
 namespace tarvix::writer {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "binary/TxRxElement.h"
 #include "writer/ByteWriter.h"
+#include <rayfold/binary/TxRxElement.h>
 
 namespace tarvix::writer {
 

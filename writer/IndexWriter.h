@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryIndex.h"
 #include "writer/ByteWriter.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/BinaryIndex.h>
 
 namespace tarvix::writer {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "binary/Instances.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/Instances.h>
 
 namespace tarvix::writer {
 

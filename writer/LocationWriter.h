@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "binary/Locations.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/Locations.h>
 
 namespace tarvix::writer {
 

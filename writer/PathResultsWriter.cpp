@@ -1,6 +1,6 @@
 #include "writer/PathResultsWriter.h"
 
-#include "binary/BinaryFileHeader.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 
 namespace tarvix::writer {
 

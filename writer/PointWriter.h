@@ -1,7 +1,7 @@
 #pragma once
 
-#include "binary/GeoPoint.h"
 #include "writer/ByteWriter.h"
+#include <rayfold/binary/GeoPoint.h>
 
 namespace tarvix::writer {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "binary/AntennaData.h"
-#include "binary/Instances.h"
-#include "binary/Locations.h"
 #include "writer/AntennaWriter.h"
 #include "writer/IndexWriter.h"
 #include "writer/InstancesWriter.h"
 #include "writer/LocationWriter.h"
+#include <rayfold/binary/AntennaData.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 namespace tarvix::writer {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryIndex.h"
 #include "writer/PathResultsWriter.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/BinaryIndex.h>
 
 namespace tarvix::writer {
 

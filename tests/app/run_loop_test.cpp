@@ -9,10 +9,10 @@
 #include <QStringList>
 
 #include "app/RunLoop.h"
-#include "binary/BinaryIndex.h"
 #include "support/RunRayfold.h"
 #include "support/TestFiles.h"
 #include "writer/IndexWriter.h"
+#include <rayfold/binary/BinaryIndex.h>
 
 namespace {
 

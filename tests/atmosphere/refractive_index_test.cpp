@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "atmosphere/AtmosphericRefractiveIndex.h"
-#include "atmosphere/LineTables.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
+#include <rayfold/atmosphere/LineTables.h>
 
 using namespace tarvix::atmosphere;
 

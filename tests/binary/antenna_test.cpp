@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "binary/AntennaData.h"
 #include "support/BytesOnDisk.h"
 #include "writer/AntennaWriter.h"
+#include <rayfold/binary/AntennaData.h>
 
 using namespace tarvix;
 using binary::AntennaData;

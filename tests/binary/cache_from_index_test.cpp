@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryOutputFileWrapper.h"
 #include "support/BytesOnDisk.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/PathResultsWriter.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
 
 using namespace tarvix;
 using binary::BinaryOutputFileWrapper;

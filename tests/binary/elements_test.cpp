@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "binary/TxRxElement.h"
 #include "support/BytesOnDisk.h"
 #include "writer/ElementWriter.h"
+#include <rayfold/binary/TxRxElement.h>
 
 using namespace tarvix;
 using binary::TxRxElement;

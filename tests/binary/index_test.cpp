@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "binary/BinaryIndex.h"
-#include "binary/BinaryStream.h"
 #include "support/TestFiles.h"
 #include "writer/ByteWriter.h"
 #include "writer/IndexWriter.h"
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/BinaryStream.h>
 
 namespace {
 

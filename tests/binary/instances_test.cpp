@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "binary/Instances.h"
 #include "support/BytesOnDisk.h"
 #include "writer/InstancesWriter.h"
+#include <rayfold/binary/Instances.h>
 
 using namespace tarvix;
 using binary::InstanceRecord;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "binary/GeoPoint.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
-#include "gctp/TransformUTM.h"
+#include <rayfold/binary/GeoPoint.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 using namespace tarvix;
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "binary/Locations.h"
 #include "support/BytesOnDisk.h"
 #include "writer/LocationWriter.h"
+#include <rayfold/binary/Locations.h>
 
 using namespace tarvix;
 using binary::StationaryLocations;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/PathDataReader.h"
 #include "support/BytesOnDisk.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/TextIndexWriter.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/PathDataReader.h>
 
 using namespace tarvix;
 using binary::PathDataReader;

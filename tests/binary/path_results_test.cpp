@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "binary/PathResults.h"
 #include "support/PathFiles.h"
 #include "writer/PathResultsWriter.h"
+#include <rayfold/binary/PathResults.h>
 
 using namespace tarvix;
 using binary::PathListBlock;

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "binary/BinaryStream.h"
-#include "binary/GeoPoint.h"
 #include "support/TestFiles.h"
 #include "writer/ByteWriter.h"
 #include "writer/PointWriter.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/GeoPoint.h>
 
 namespace {
 

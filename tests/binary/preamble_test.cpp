@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryStream.h"
 #include "support/TestFiles.h"
 #include "writer/ByteWriter.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryStream.h>
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "atmosphere/AtmosphericRefractiveIndex.h"
-#include "binary/PathDataReader.h"
-#include "binary/RadarCrossSection.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
-#include "gctp/TransformUTM.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
+#include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
+#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/RadarCrossSection.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 namespace {
 

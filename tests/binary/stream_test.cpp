@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "binary/BinaryStream.h"
 #include "support/TestFiles.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <QDir>
 
-#include "binary/BinaryOutputFileWrapper.h"
-#include "binary/InputPowerFile.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/TextIndexWriter.h"
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/InputPowerFile.h>
 
 using namespace tarvix;
 using binary::BinaryOutputFileWrapper;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "binary/TimeSeriesPathsHeader.h"
 #include "support/PathFiles.h"
 #include "writer/PathResultsWriter.h"
+#include <rayfold/binary/TimeSeriesPathsHeader.h>
 
 using namespace tarvix;
 using tarvix::testing::openBytes;

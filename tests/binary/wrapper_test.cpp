@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "binary/BinaryFileHeader.h"
-#include "binary/BinaryOutputFileWrapper.h"
-#include "gctp/Exception.h"
-#include "gctp/TransformUTM.h"
 #include "support/BytesOnDisk.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
+#include <rayfold/binary/BinaryFileHeader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 using namespace tarvix;
 using binary::BinaryOutputFileWrapper;

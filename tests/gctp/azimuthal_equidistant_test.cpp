@@ -3,10 +3,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
 #include "support/GctpErrors.h"
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
 
 using namespace tarvix;
 using namespace tarvix::GCTP;

@@ -4,12 +4,12 @@
 #include <limits>
 #include <sstream>
 
-#include "gctp/ElementWriter.h"
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/ProjectionMath.h"
-#include "gctp/TransformAzimuthalEquidistant.h"
 #include "support/GctpErrors.h"
+#include <rayfold/gctp/ElementWriter.h>
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/ProjectionMath.h>
+#include <rayfold/gctp/TransformAzimuthalEquidistant.h>
 
 using namespace tarvix;
 using namespace tarvix::GCTP;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "gctp/Ellipsoid.h"
-#include "gctp/Exception.h"
-#include "gctp/TransformUTM.h"
 #include "support/GctpErrors.h"
+#include <rayfold/gctp/Ellipsoid.h>
+#include <rayfold/gctp/Exception.h>
+#include <rayfold/gctp/TransformUTM.h>
 
 using namespace tarvix;
 using namespace tarvix::GCTP;

@@ -1,8 +1,8 @@
 // Reads a binary index through the installed headers and library and prints what it holds.
 #include <iostream>
 
-#include "binary/BinaryIndex.h"
-#include "binary/BinaryStream.h"
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/BinaryStream.h>
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/BinaryStream.h"
 #include "writer/ByteWriter.h"
+#include <rayfold/binary/BinaryStream.h>
 
 namespace testsupport {
 

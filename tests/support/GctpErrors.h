@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "gctp/Exception.h"
+#include <rayfold/gctp/Exception.h>
 
 namespace tarvix::test_support {
 

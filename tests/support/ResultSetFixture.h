@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "binary/AntennaData.h"
-#include "binary/BinaryIndex.h"
-#include "binary/Instances.h"
-#include "binary/Locations.h"
 #include "writer/AntennaWriter.h"
 #include "writer/ByteWriter.h"
 #include "writer/IndexWriter.h"
 #include "writer/InstancesWriter.h"
 #include "writer/LocationWriter.h"
 #include "writer/PathResultsWriter.h"
+#include <rayfold/binary/AntennaData.h>
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 namespace rayfold::test {
 
