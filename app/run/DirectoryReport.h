@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rayfold {
+
+// A file at fault and why, in plain words.
+struct FileError {
+    std::string file;
+    std::string reason;
+};
+
+// What became of one results directory: the counts a summary reports.
+struct DirectoryReport {
+    std::string directory;  // as given
+    bool loaded = false;
+    bool exported = false;
+    uint64_t pairs = 0;
+    uint64_t receiverPoints = 0;
+    uint64_t filesWritten = 0;
+    uint64_t combinationsSkipped = 0;  // combinations or points skipped with an error line
+    uint64_t warnings = 0;
+    uint64_t bytesWritten = 0;
+    double seconds = 0;
+    std::vector<FileError> errors;
+};
+
+}  // namespace rayfold
