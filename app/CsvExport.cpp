@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,11 @@
 #include "app/PathIdFile.h"
 #include "app/PathRecords.h"
 #include "app/ResultFileName.h"
-#include "app/RunLoop.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/FileErrors.h"
+#include "app/run/ResultSet.h"
+#include "app/run/RunMessages.h"
+#include "app/run/RunProgress.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -49,14 +55,17 @@ std::string absoluteLocal(const QString& name) {
 // One write per file. Opened without blocking, so that a FIFO in the file's place fails instead
 // of waiting for a reader; only a regular file counts as written. A file the data did not fully
 // reach is removed rather than left looking complete.
-bool saveCsvFile(const std::string& path, const std::string& text) {
+// On failure, why is set to the cause in plain words.
+bool saveCsvFile(const std::string& path, const std::string& text, std::string& why) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
+        why = std::strerror(errno);
         return false;
     }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    why = regular ? "" : "not a regular file";
     bool written = regular;
     size_t done = 0;
     while (written && done < text.size()) {
@@ -66,8 +75,14 @@ bool saveCsvFile(const std::string& path, const std::string& text) {
         }
         written = n > 0;
         done += written ? static_cast<size_t>(n) : 0;
+        if (!written) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+        }
     }
     const bool closed = ::close(fd) == 0;
+    if (written && !closed) {
+        why = std::strerror(errno);
+    }
     if (!written || !closed) {
         if (regular) {
             ::unlink(path.c_str());
@@ -81,8 +96,12 @@ bool saveCsvFile(const std::string& path, const std::string& text) {
 struct EntryExport {
     const PathFileEntry& entry;
     PathDataReader& reader;
-    QString directory;  // canonical path of the results directory
-    std::string text;   // reused for every file
+    QString directory;        // canonical path of the results directory: the ".p2m" files
+    QString outputDirectory;  // canonical path of the folder the CSV files go to
+    RunMessages& messages;
+    DirectoryReport& report;
+    RunProgress& progress;
+    std::string text;  // reused for every file
     bool allWritten = true;
 
     uint16_t txSet() const { return static_cast<uint16_t>(entry.txSetId); }
@@ -103,10 +122,11 @@ std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
                          QStringLiteral(".p2m");
     std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
     if (!entries) {
-        std::cout << "    Warning: Path ids file " << name.toLocal8Bit().constData()
-                  << " does not exist or could not be opened. No path interaction strings will "
-                     "be exported."
-                  << std::endl;
+        messages.line(MessageKind::Warning,
+                      "    Warning: Path ids file " + name.toLocal8Bit().toStdString() +
+                          " does not exist or could not be opened. No path interaction strings "
+                          "will be exported.");
+        ++report.warnings;
         return {};
     }
     return std::move(*entries);
@@ -114,20 +134,27 @@ std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
 
 void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
                                    uint16_t e, uint16_t f, uint16_t i) {
-    const QString name = resultFileNameIn(kCirFileName, directory, txSet(), entry.singlePointIndex,
-                                          rxSet(), static_cast<int32_t>(point), e, f, i) +
-                         QStringLiteral(".csv");
+    const QString name =
+        resultFileNameIn(kCirFileName, outputDirectory, txSet(), entry.singlePointIndex, rxSet(),
+                         static_cast<int32_t>(point), e, f, i) +
+        QStringLiteral(".csv");
     const std::string path = absoluteLocal(name);
-    std::cout << "    Writing CSV file: " << path << std::endl;
+    messages.line(MessageKind::Detail, "    Writing CSV file: " + path);
     text.assign(kCsvHeader);
     text += '\n';
     for (const PathRecord& record : records) {
         writeCsvRow(text, record);
     }
-    if (!saveCsvFile(path, text)) {
-        std::cout << "    Error: Unable to write CSV file: " << path << std::endl;
+    std::string why;
+    if (!saveCsvFile(path, text, why)) {
+        messages.line(MessageKind::Error, "    Error: Unable to write CSV file: " + path);
+        recordFileError(messages, report, path, why);
         allWritten = false;
+        return;
     }
+    ++report.filesWritten;
+    report.bytesWritten += text.size();
+    progress.fileWritten();
 }
 
 void EntryExport::run() {
@@ -139,6 +166,7 @@ void EntryExport::run() {
         const std::vector<PathIdEntry> pathIds = pathIdsOf(p);
         // Without paths and identifiers no combination writes a file or a line.
         if (pathIds.empty() && reader.pointHoldsNoPaths(p, txElements, rxElements, instances)) {
+            progress.pointDone();
             continue;
         }
         for (uint16_t e = 0; e < txElements; ++e) {
@@ -152,6 +180,7 @@ void EntryExport::run() {
                 }
             }
         }
+        progress.pointDone();
     }
 }
 
@@ -206,21 +235,36 @@ void writeCsvRow(std::string& out, const PathRecord& record) {
     out += '\n';
 }
 
-bool exportResultSet(ResultSet& set) {
+bool exportResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report,
+                     RunProgress& progress) {
     if (!set.loaded) {
         return false;
     }
+    const QString directory = QDir(set.directory).canonicalPath();
+    const QString outputDirectory = set.outputDirectory.isEmpty() ? directory : set.outputDirectory;
+    std::set<std::tuple<int32_t, int32_t, int32_t>> pairsSeen;
     bool allWritten = true;
-    for (const PathFileEntry& entry : set.index.pathFiles) {
-        std::cout << "  Processing binary paths file: " << entry.fileName << std::endl;
+    const size_t entryCount = set.index.pathFiles.size();
+    for (size_t k = 0; k < entryCount; ++k) {
+        const PathFileEntry& entry = set.index.pathFiles[k];
+        messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
         // The reader's own messages are collected and dropped: the export reports by outcome.
         QString diagnostics;
         PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
                               entry.singlePointIndex, -1, &diagnostics);
         if (!reader.isValid()) {
+            recordFileError(messages, report, entry.fileName,
+                            "the files of its pair cannot be read");
             return false;
         }
-        EntryExport job{entry, reader, QDir(set.directory).canonicalPath(), {}, true};
+        const uint32_t points = reader.receiverPointCount();
+        if (pairsSeen.emplace(entry.txSetId, entry.rxSetId, entry.singlePointIndex).second) {
+            ++report.pairs;
+            report.receiverPoints += points;
+        }
+        progress.pairStarted(k, entryCount, points);
+        EntryExport job{entry,    reader, directory, outputDirectory, messages, report,
+                        progress, {},     true};
         job.run();
         allWritten = allWritten && job.allWritten;
     }

@@ -8,17 +8,23 @@ namespace rayfold {
 
 struct ResultSet;
 struct PathRecord;
+struct DirectoryReport;
+class RunMessages;
+class RunProgress;
 
 // The first line of every CSV file, without its line feed.
 inline constexpr std::string_view kCsvHeader =
     "#PathID,Interactions,PathType,Power(dBmW),Phase(deg),ToA(s),AoAPhi(deg),AoATheta(deg),"
     "AoDPhi(deg),AoDTheta(deg)";
 
-// Exports every path file entry of a loaded set as CSV files into its directory, one file per
-// receiver point, transmitter element, receiver element and instance that has paths. False when
-// the set is not loaded, a reader for an entry cannot be built (later entries are skipped) or a
-// CSV file could not be written (the export goes on and reports each such file).
-bool exportResultSet(ResultSet& set);
+// Exports every path file entry of a loaded set as CSV files into its output folder (its own
+// directory unless set.outputDirectory says otherwise; the ".p2m" files are always read from the
+// results directory), one file per receiver point, transmitter element, receiver element and
+// instance that has paths. False when the set is not loaded, a reader for an entry cannot be
+// built (later entries are skipped) or a CSV file could not be written (the export goes on and
+// reports each such file). Its lines go to messages, its counts into report.
+bool exportResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report,
+                     RunProgress& progress);
 
 // Appends one row and its line feed to out: pathId, interactions, type name, then power
 // (dBmW), phase (deg), time of arrival (s) and the four angles (deg) as %.12g does, with any

@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     try {
         return rayfold::runProgram(QCoreApplication::arguments());
     } catch (const std::exception& error) {
-        // Out of memory, typically: end with a message and a failure status, not an abort.
+        // Out of memory outside the run itself: end with a message and a failure status.
         std::cout << std::endl << "Error: " << error.what() << std::endl;
         return 1;
     }

@@ -14,7 +14,8 @@ struct FileError {
 
 // What became of one results directory: the counts a summary reports.
 struct DirectoryReport {
-    std::string directory;  // as given
+    std::string directory;        // as given
+    std::string outputDirectory;  // where its files went: the directory itself or OUT/NAME
     bool loaded = false;
     bool exported = false;
     uint64_t pairs = 0;
