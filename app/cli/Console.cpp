@@ -63,7 +63,7 @@ void Console::reason(std::string_view path, std::string_view why) {
 }
 
 void Console::printBanner() {
-    write(local(bannerLine()));
+    line(MessageKind::Detail, local(bannerLine()));
 }
 
 void Console::printUsage() {
