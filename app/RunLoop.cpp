@@ -48,9 +48,7 @@ int runExport(const CommandLine& line) {
             console.flush();
             writeStandardError(text);
         });
-        if (::isatty(STDOUT_FILENO) != 0) {
-            console.setBeforeWrite([&progress] { progress->erase(); });
-        }
+        console.setDisplayEraser([&progress] { progress->erase(); }, ::isatty(STDOUT_FILENO) != 0);
     }
     console.printBanner();
     console.line(MessageKind::Detail, "");
@@ -69,7 +67,7 @@ int runExport(const CommandLine& line) {
         console.line(MessageKind::Error, std::string("Error: ") + error.what());
     }
     if (progress) {
-        console.setBeforeWrite({});
+        console.setDisplayEraser({}, false);
         progress->finish();
     }
     console.flush();

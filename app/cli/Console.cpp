@@ -57,6 +57,9 @@ void Console::line(MessageKind kind, std::string_view text) {
 void Console::reason(std::string_view path, std::string_view why) {
     // Standard output first, so that a log that merges both streams keeps their order.
     flush();
+    if (erase_) {
+        erase_();
+    }
     std::fprintf(err_, "rayfold: %.*s: %.*s\n", static_cast<int>(path.size()), path.data(),
                  static_cast<int>(why.size()), why.data());
     std::fflush(err_);
@@ -102,8 +105,8 @@ void Console::showHeadingsAbove(size_t depth) {
 }
 
 void Console::write(std::string_view text) {
-    if (beforeWrite_) {
-        beforeWrite_();
+    if (erase_ && eraseForOutput_) {
+        erase_();
     }
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fputc('\n', out_);

@@ -28,9 +28,12 @@ class Console : public RunMessages {
     void printUsage();
 
     void flush();
-    // Runs before each write to standard output, so that a display sharing the terminal can
-    // clear its line first.
-    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+    // A display on standard error (the progress line) that must be cleared before each reason,
+    // and before each line of standard output when that goes to the same terminal.
+    void setDisplayEraser(std::function<void()> erase, bool sharesStandardOutput) {
+        erase_ = std::move(erase);
+        eraseForOutput_ = sharesStandardOutput;
+    }
 
   private:
     struct Heading {
@@ -47,7 +50,8 @@ class Console : public RunMessages {
     std::FILE* out_;
     std::FILE* err_;
     std::vector<Heading> headings_;
-    std::function<void()> beforeWrite_;
+    std::function<void()> erase_;
+    bool eraseForOutput_ = false;
 };
 
 }  // namespace rayfold

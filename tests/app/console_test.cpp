@@ -94,6 +94,28 @@ TEST(Console, QuietKeepsWarningsAndErrorsUnderTheirHeadingsOnce) {
               "  Error: Unable to write CSV files for: b\n");
 }
 
+TEST(Console, ProgressLineIsClearedBeforeWhatSharesItsTerminal) {
+    struct Case {
+        bool sharesStandardOutput;
+        const char* expected;
+    } cases[] = {
+        {false, "a\n[erased]rayfold: p: why\n"},
+        {true, "[erased]a\n[erased]rayfold: p: why\n"},
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = std::tmpfile();
+        {
+            Console console(false, file, file);
+            console.setDisplayEraser([file] { std::fputs("[erased]", file); },
+                                     c.sharesStandardOutput);
+            console.line(MessageKind::Detail, "a");
+            console.reason("p", "why");
+        }
+        EXPECT_EQ(contentsOf(file), c.expected);
+        std::fclose(file);
+    }
+}
+
 // A stream standing for standard error that notes, at each write, how many bytes of standard
 // output had reached its file by then.
 struct ErrorWitness {
