@@ -74,7 +74,8 @@ class CartesianPoint : public GeoPoint {
 std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem);
 
 // Reads the fields of an existing point of a known class, each by one read of its size. A null
-// point or one of no known class prints "ERROR GeoPoint >> bad point type" and reads nothing.
+// point or one of no known class reports "ERROR GeoPoint >> bad point type" to the stream's
+// diagnostics and reads nothing.
 BinaryStream& operator>>(BinaryStream& stream, GeoPoint* point);
 BinaryStream& operator>>(BinaryStream& stream, GeoPoint& point);
 

@@ -207,8 +207,9 @@ class RadarCrossSectionTest : public rayfold::test::TempDirTest {
 
     std::unique_ptr<PathDataReader> open() {
         const std::string index = set_->saveIndex();
-        auto reader = std::make_unique<PathDataReader>(QString::fromStdString(index), 5, 1, 2, -1,
-                                                       -1, &messages_);
+        auto reader = std::make_unique<PathDataReader>(QString::fromStdString(index),
+                                                       binary::BuildMode::BinaryIndex, 1, 2, -1, -1,
+                                                       &messages_);
         EXPECT_TRUE(reader->isValid()) << messages_.toStdString();
         return reader;
     }
@@ -382,7 +383,7 @@ TEST_F(GlobeRadarTest, SilentPathHasNoCrossSectionAndNoPhase) {
     const double m = distance(singleSide(), p0);
     const double offset = std::fmod(wavenumber(kTx[0].frequency, kAir).real() * (m + j), 2 * kPi);
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     ASSERT_EQ(rows.rowCount(), 2u);
     EXPECT_EQ(rows.row(1)[0], -250.0);
     EXPECT_EQ(rows.row(1)[1], 0.0);
@@ -405,7 +406,8 @@ TEST_F(GlobeRadarTest, AmplifyingAtmosphereGivesNoCrossSectionButKeepsPhasesAndT
     const double n = k.real() * kLightSpeed / (2.0 * kPi * f);
 
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 12, 1, 0, 0, 3));
+    ASSERT_TRUE(
+        reader_->queryPathData(rows, binary::ResultType::TimeBinRadarCrossSection, 1, 0, 0, 3));
     ASSERT_EQ(rows.rowCount(), 2u);
     for (size_t row = 0; row < 2; ++row) {
         const size_t path = row == 0 ? 2 : 4;
@@ -443,23 +445,25 @@ TEST_F(GlobeRadarTest, QueriesThatCannotBeAnsweredFail) {
             << c.what;
     }
     ResultRows rows;
-    EXPECT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 1, 0)) << "r + 1 = last element";
+    EXPECT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 1, 0))
+        << "r + 1 = last element";
 }
 
 TEST_F(GlobeRadarTest, OneUtmTransformPerZoneMet) {
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     EXPECT_TRUE(wrapper().utmTransforms().empty());
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 1, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 1, 0, 0, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 1u);  // the transmit element's zone only
     const GCTP::Transform* zone13 = wrapper().utmTransforms().at(13).get();
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 12, 1, 0, 1, 0));
+    ASSERT_TRUE(
+        reader_->queryPathData(rows, binary::ResultType::TimeBinRadarCrossSection, 1, 0, 1, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 1u);
     EXPECT_EQ(wrapper().utmTransforms().at(13).get(), zone13);
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 2, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 2, 0, 0, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 2u);
     EXPECT_EQ(wrapper().utmTransforms().at(13).get(), zone13);
     const auto* zone14 =
@@ -470,9 +474,10 @@ TEST_F(GlobeRadarTest, OneUtmTransformPerZoneMet) {
 
 TEST_F(GlobeRadarTest, AntipodeOfTheOriginRaisesToTheCaller) {
     ResultRows rows;
-    EXPECT_THROW(reader_->queryPathData(rows, 11, 3, 0, 0, 0), GCTP::InvalidParameter);
+    EXPECT_THROW(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 3, 0, 0, 0),
+                 GCTP::InvalidParameter);
     // The reader stays usable.
-    EXPECT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    EXPECT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
 }
 
 // --- pairs in the local frame, for the choice of the distance l -----------------------------
@@ -538,7 +543,7 @@ TEST_F(LocalFrameRadarTest, PathKindChoosesTheDistance) {
         SetUp();
         auto reader = openPair(c.kind, ref, c.receiver, c.single);
         ResultRows rows;
-        ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+        ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
         ASSERT_EQ(rows.rowCount(), 2u);
         const double offset = std::fmod(k.real() * c.pathSum, 2.0 * kPi);
         for (int r = 0; r < 2; ++r) {
@@ -565,7 +570,7 @@ TEST_F(LocalFrameRadarTest, PhaseMinusPiBecomesPi) {
     ASSERT_GT(wavenumber(tx.frequency, kAmplifyingAir).imag(), 0.0);
     auto reader = openPair(8, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, kAmplifyingAir, tx, {-kPi, 2.5});
     ResultRows rows;
-    ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     ASSERT_EQ(rows.rowCount(), 2u);
     EXPECT_EQ(rows.row(0)[1], kPi);
     EXPECT_DOUBLE_EQ(rows.row(0)[3], 2.5);
@@ -575,7 +580,7 @@ TEST_F(LocalFrameRadarTest, PhaseMinusPiBecomesPi) {
 TEST_F(LocalFrameRadarTest, CrossSectionByHand) {
     auto reader = openPair(1, {0, 0, 10}, {30, 40, 10}, {0, 0, 110});
     ResultRows rows;
-    ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     // Pr = 1e-9 W (path 0, element 0); lambda = 0.299792458 m; (4 pi)^3 = 1984.40170753918...
     // sigma = 1e-9 / (10^-0.1 * 0.8) * 1984.4017 * 1e8 * A / (0.5 / (10^0.15 * 1.1) * 3 * 2 *
     //         0.0898755178736818) = 1799.5737 * A
@@ -647,7 +652,7 @@ TEST_F(LocalFrameRadarTest, AntennaWithoutPhaseReferenceFails) {
     binary::LocalPosition position{};
     EXPECT_FALSE(binary::phaseReferenceCartesian(reader->wrapper(), position));
     ResultRows rows;
-    EXPECT_FALSE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    EXPECT_FALSE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
 }
 
 }  // namespace
