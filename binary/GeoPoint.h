@@ -24,7 +24,9 @@ class GeoPoint {
     // Bytes of the point's file form.
     virtual int32_t serializedSize() const = 0;
     // Into the local frame (metres). local: the result set's local projection; utm: the UTM
-    // projection of the point's zone (UTM points only). Projection exceptions pass through.
+    // projection of the point's zone (UTM points only). False when a projection it needs is
+    // null. Throws what the projections throw: GCTP::InvalidParameter (local frame: a point at the
+    // antipode of its centre), GCTP::ConvergenceError (UTM inverse of a non-finite northing).
     virtual bool toCartesian(GCTP::Transform* local, GCTP::Transform* utm, double& x, double& y,
                              double& z) const = 0;
     virtual std::unique_ptr<GeoPoint> clone() const = 0;

@@ -58,12 +58,12 @@ class PathDataReader {
     // False when the data is not available. A query the build mode or path kind rules out
     // leaves rows as they were; any later failure leaves them empty.
     // RadarCrossSection and TimeBinRadarCrossSection project the locations into the local frame
-    // and pass on what the projections throw: GCTP::InvalidParameter (a UTM zone outside
-    // 1..60 and -60..-1, a point at the antipode of the origin), GCTP::BoundsError and
-    // GCTP::ConvergenceError (UTM). The other types throw nothing but std::bad_alloc.
+    // and pass on what the projections throw: GCTP::InvalidParameter (a UTM zone outside 1..60
+    // and -60..-1, a point at the antipode of the origin) and GCTP::ConvergenceError (a
+    // non-finite UTM northing). The other types throw nothing but std::bad_alloc.
     bool queryPathData(ResultRows& rows, ResultType resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
-    // The same by code; a code outside 2..13 fails.
+    // The same by code; a code outside 2..13 fails. Throws as above.
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 

@@ -351,16 +351,18 @@ TEST_F(GlobeRadarTest, BothTypesMatchTheRadarEquation) {
     ASSERT_LT(k.imag(), 0.0);
     ASSERT_GT(std::abs(m - j), 100.0);  // l = M must show
 
-    for (const int resultType : {11, 12}) {
+    for (const auto resultType :
+         {binary::ResultType::RadarCrossSection, binary::ResultType::TimeBinRadarCrossSection}) {
+        const bool aggregate = resultType == binary::ResultType::RadarCrossSection;
         const std::vector<size_t> paths =
-            resultType == 11 ? std::vector<size_t>{0, 3} : std::vector<size_t>{2, 4};
+            aggregate ? std::vector<size_t>{0, 3} : std::vector<size_t>{2, 4};
         ResultRows rows;
-        ASSERT_TRUE(reader_->queryPathData(rows, resultType, 1, 0, 1, 0)) << resultType;
-        ASSERT_EQ(rows.width, resultType == 11 ? 4u : 5u);
+        ASSERT_TRUE(reader_->queryPathData(rows, resultType, 1, 0, 1, 0)) << aggregate;
+        ASSERT_EQ(rows.width, aggregate ? 4u : 5u);
         ASSERT_EQ(rows.rowCount(), paths.size());
         for (size_t row = 0; row < paths.size(); ++row) {
-            const std::string what =
-                "type " + std::to_string(resultType) + " row " + std::to_string(row);
+            const std::string what = "type " + std::to_string(binary::codeOf(resultType)) +
+                                     " row " + std::to_string(row);
             const auto first = pathValue(paths[row], 1, 0);
             const auto second = pathValue(paths[row], 2, 0);
             expectRelative(rows.row(row)[0],
@@ -369,7 +371,7 @@ TEST_F(GlobeRadarTest, BothTypesMatchTheRadarEquation) {
             expectRelative(rows.row(row)[2],
                            crossSectionDb(second.power, m, f, kAir, kTx[0], kRx[0]), what);
             expectRelative(rows.row(row)[3], wrapped(second.phase + offset), what);
-            if (resultType == 12) {
+            if (!aggregate) {
                 expectRelative(rows.row(row)[4], first.timeOfArrival - n * (m + j) / kLightSpeed,
                                what);
             }
