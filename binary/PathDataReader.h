@@ -100,7 +100,7 @@ class PathDataReader {
     bool readRows(ResultRows& rows, ResultType resultType, CachedFile& file, BinaryStream& stream,
                   uint64_t offset, uint32_t point, uint16_t txElement, uint16_t rxElement,
                   uint16_t instance);
-    // ResultType 11 and 12, after every check of queryPathData. Decodes the file's loaded path
+    // RadarCrossSection and TimeBinRadarCrossSection, after every check of queryPathData. Decodes the file's loaded path
     // list, so that a compressed stream is not rewound.
     bool queryRadarCrossSection(ResultRows& rows, ResultType resultType, CachedFile& file,
                                 BinaryStream& stream, uint64_t offset, uint32_t point,
