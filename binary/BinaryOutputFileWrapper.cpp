@@ -111,7 +111,9 @@ bool BinaryOutputFileWrapper::fail(DiagnosticKind kind, const QString& text, con
     diagnostic.file = local8Bit(file);
     diagnostic.text = local8Bit(text);
     diagnostic.reason = reason;
-    buildFailure_ = diagnostic;
+    if (!file.isEmpty()) {
+        buildFailure_ = {diagnostic.file, reason};
+    }
     sink_->report(diagnostic);
     return false;
 }
@@ -136,7 +138,7 @@ void BinaryOutputFileWrapper::reportMessage(QString* messages, const QString& te
 
 bool BinaryOutputFileWrapper::buildCache() {
     clearCache();
-    buildFailure_.reset();
+    buildFailure_ = {};
     if (indexPath_.isEmpty()) {
         return fail(DiagnosticKind::Error,
                     QString("Error: buildCache() no index filename: %1").arg(indexPath_), QString(),

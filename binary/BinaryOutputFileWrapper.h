@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/Instances.h>
 #include <rayfold/binary/Locations.h>
+#include <rayfold/binary/ReadFailure.h>
 #include <rayfold/binary/ResultType.h>
 
 namespace tarvix::GCTP {
@@ -73,10 +73,11 @@ class BinaryOutputFileWrapper {
     BinaryOutputFileWrapper& operator=(const BinaryOutputFileWrapper&) = delete;
 
     bool isValid() const { return valid_; }
-    // The diagnostic that ended a failed build: the file at fault (empty when none is) and the
-    // reason. Empty after a successful build, and after the silent failures of a text index
-    // build or of a build mode that is neither kind.
-    const std::optional<Diagnostic>& buildFailure() const { return buildFailure_; }
+    // After a failed build: the file at fault (a file that could not be opened or read, or the
+    // index when the set's contents fail the pair: a pair not listed, a gap) and why. Empty when
+    // the build succeeded, when the arguments were at fault, and after the silent failures of a
+    // text index build.
+    const ReadFailure& buildFailure() const { return buildFailure_; }
 
     // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.
     static void reportMessage(QString* messages, const QString& text);
@@ -171,7 +172,7 @@ class BinaryOutputFileWrapper {
 
     std::unique_ptr<Diagnostics> ownSink_;  // the earlier form's adapter
     Diagnostics* sink_ = nullptr;
-    std::optional<Diagnostic> buildFailure_;
+    ReadFailure buildFailure_;
     bool valid_ = false;
     std::vector<PathsCacheEntry> pathsCache_;
     std::map<int32_t, QString> inputPowerFiles_;

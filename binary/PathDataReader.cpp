@@ -76,7 +76,7 @@ bool PathDataReader::isValid() const {
     return wrapper_.isValid();
 }
 
-const std::optional<Diagnostic>& PathDataReader::buildFailure() const {
+const ReadFailure& PathDataReader::buildFailure() const {
     return wrapper_.buildFailure();
 }
 

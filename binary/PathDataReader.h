@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include <QString>
 
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ReadFailure.h>
 #include <rayfold/binary/ResultRows.h>
 #include <rayfold/binary/ResultType.h>
 
@@ -39,8 +39,8 @@ class PathDataReader {
     PathDataReader& operator=(const PathDataReader&) = delete;
 
     bool isValid() const;
-    // The diagnostic that ended a failed build (file at fault and reason); empty otherwise.
-    const std::optional<Diagnostic>& buildFailure() const;
+    // The file at fault and why, after a failed build (BinaryOutputFileWrapper::buildFailure).
+    const ReadFailure& buildFailure() const;
     uint32_t receiverPointCount() const;
     // Counts of the file holding the receiver point, from its header as the build read it;
     // 0 when no file holds the point or the build failed. Read nothing, report nothing.
@@ -100,8 +100,8 @@ class PathDataReader {
     bool readRows(ResultRows& rows, ResultType resultType, CachedFile& file, BinaryStream& stream,
                   uint64_t offset, uint32_t point, uint16_t txElement, uint16_t rxElement,
                   uint16_t instance);
-    // RadarCrossSection and TimeBinRadarCrossSection, after every check of queryPathData. Decodes the file's loaded path
-    // list, so that a compressed stream is not rewound.
+    // RadarCrossSection and TimeBinRadarCrossSection, after every check of queryPathData. Decodes
+    // the file's loaded path list, so that a compressed stream is not rewound.
     bool queryRadarCrossSection(ResultRows& rows, ResultType resultType, CachedFile& file,
                                 BinaryStream& stream, uint64_t offset, uint32_t point,
                                 uint16_t txElement, uint16_t rxElement, uint16_t instance);

@@ -152,14 +152,15 @@ TEST_F(DiagnosticsTest, FailedBuildNamesTheFileAtFaultAndWhy) {
         PathDataReader reader(QString::fromStdString(c.index), BuildMode::BinaryIndex, 1, 2,
                               c.txPoint, c.rxPoint, log);
         ASSERT_FALSE(reader.isValid());
-        ASSERT_TRUE(reader.buildFailure().has_value());
-        const Diagnostic& failure = *reader.buildFailure();
-        EXPECT_EQ(failure.kind, c.kind);
-        EXPECT_EQ(failure.source, DiagnosticSource::CacheBuild);
-        EXPECT_EQ(failure.file, c.file);
-        EXPECT_EQ(failure.reason, c.reason);
         ASSERT_FALSE(log.entries().empty());
-        EXPECT_EQ(log.entries().back().text, failure.text);
+        const Diagnostic& last = log.entries().back();
+        EXPECT_EQ(last.kind, c.kind);
+        EXPECT_EQ(last.source, DiagnosticSource::CacheBuild);
+        EXPECT_EQ(last.file, c.file);
+        EXPECT_EQ(last.reason, c.reason);
+        // Only a file at fault makes a build failure.
+        EXPECT_EQ(reader.buildFailure().file, c.file);
+        EXPECT_EQ(reader.buildFailure().reason, c.file.empty() ? "" : c.reason);
     }
 }
 

@@ -41,8 +41,8 @@ int main(int argc, char* argv[]) {
     PathDataReader reader(indexPath.c_str(), BuildMode::BinaryIndex, pair.txSetId, pair.rxSetId,
                           pair.singlePointIndex, -1, diagnostics);
     if (!reader.isValid()) {
-        std::fprintf(stderr, "query: %s: %s\n", reader.buildFailure()->file.c_str(),
-                     reader.buildFailure()->reason.c_str());
+        std::fprintf(stderr, "query: %s: %s\n", reader.buildFailure().file.c_str(),
+                     reader.buildFailure().reason.c_str());
         return 1;
     }
     std::printf("pair %d %d: %u receiver points, %u x %u elements, %u instances\n", pair.txSetId,
