@@ -95,10 +95,12 @@ void BinaryOutputFileWrapper::build() {
     }
 }
 
-void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text) {
+void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text,
+                                     const QString& file) {
     Diagnostic diagnostic;
     diagnostic.kind = kind;
     diagnostic.source = DiagnosticSource::CacheBuild;
+    diagnostic.file = local8Bit(file);
     diagnostic.text = local8Bit(text);
     sink_->report(diagnostic);
 }

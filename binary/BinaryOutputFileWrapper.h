@@ -149,8 +149,8 @@ class BinaryOutputFileWrapper {
                             std::unique_ptr<Diagnostics> ownSink);
     void build();
 
-    // A message of the build to the diagnostics.
-    void report(DiagnosticKind kind, const QString& text);
+    // A message of the build to the diagnostics, about file (the index when it is about the set).
+    void report(DiagnosticKind kind, const QString& text, const QString& file);
     // A message that ends the build: file at fault (may be empty) and why. Returns false.
     bool fail(DiagnosticKind kind, const QString& text, const QString& file,
               const std::string& reason);

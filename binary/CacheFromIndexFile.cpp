@@ -172,8 +172,10 @@ bool BinaryOutputFileWrapper::readIndex() {
 
 bool BinaryOutputFileWrapper::findPathKind() {
     pathKind_ = PathKind::Unknown;
-    report(DiagnosticKind::Note, QString("Index file, search for Tx set id: %1, Rx set id: %2")
-                                     .arg(unsignedText(txSetId_), unsignedText(rxSetId_)));
+    report(DiagnosticKind::Note,
+           QString("Index file, search for Tx set id: %1, Rx set id: %2")
+               .arg(unsignedText(txSetId_), unsignedText(rxSetId_)),
+           indexPath_);
     const std::string pair = "txSet " + setText(txSetId_) + " and rxSet " + setText(rxSetId_);
     for (const PathFileEntry& entry : index_.pathFiles) {
         if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
@@ -207,7 +209,7 @@ bool BinaryOutputFileWrapper::findPathKind() {
             indexPath_, "lists no path results for " + pair);
     }
     report(DiagnosticKind::Note,
-           QString("Build binary cache: Path data is %1").arg(kindText(pathKind_)));
+           QString("Build binary cache: Path data is %1").arg(kindText(pathKind_)), indexPath_);
     return true;
 }
 
@@ -250,7 +252,8 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
                    QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
                            "Stop Pt:%3, Single pt File Num:%4")
                        .arg(listedName(entry.fileName), unsignedText(start), unsignedText(stop),
-                            QString::number(singleSide)));
+                            QString::number(singleSide)),
+                   path);
             if (singleSide >= 0) {
                 const QString sidePath =
                     directory + "/" +
@@ -269,7 +272,8 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
             report(DiagnosticKind::Note,
                    QString("Build binary cache: Found time series loc: %1, Start Time: "
                            "%2, Stop Time: %3")
-                       .arg(listedName(entry.fileName), timeText(start), timeText(stop)));
+                       .arg(listedName(entry.fileName), timeText(start), timeText(stop)),
+                   path);
         }
     }
     if (locationKind_ == ' ') {
@@ -332,7 +336,7 @@ bool BinaryOutputFileWrapper::readInstances(const QString& directory) {
             instances_.push_back(std::move(record));
         }
         report(DiagnosticKind::Note,
-               QString("Build binary cache: Found instance file: %1").arg(listedName(name)));
+               QString("Build binary cache: Found instance file: %1").arg(listedName(name)), path);
     }
     if (instances_.empty()) {
         return fail(DiagnosticKind::Error,
@@ -418,7 +422,8 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
                 QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
                         "%3, start/stop pts: %4, %5")
                     .arg(listedName(entry.fileName), unsignedText(txSetId_), unsignedText(rxSetId_),
-                         unsignedText(header.firstPoint), unsignedText(header.lastPoint)));
+                         unsignedText(header.firstPoint), unsignedText(header.lastPoint)),
+                path);
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
@@ -431,7 +436,8 @@ bool BinaryOutputFileWrapper::checkPathsCacheReporting() {
     const auto reportJunction = [this](uint32_t from, uint32_t to) {
         report(DiagnosticKind::Note,
                QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
-                   .arg(unsignedText(from), unsignedText(to)));
+                   .arg(unsignedText(from), unsignedText(to)),
+               indexPath_);
     };
     uint32_t gapFrom = 0;
     uint32_t gapTo = 0;

@@ -64,6 +64,14 @@ TEST_F(DiagnosticsTest, ASinkReceivesEveryLineWithItsKindSourceAndFile) {
         } else {
             EXPECT_EQ(entry.kind, DiagnosticKind::Note) << entry.text;
             EXPECT_TRUE(entry.reason.empty()) << entry.text;
+            // A line about one file names it; the others are about the set, and name the index.
+            std::string file = path("set.bin.idx");
+            for (const char* name : {"rx.sloc", "set.inst", "a.bin", "b.bin"}) {
+                if (entry.text.find(std::string(": ") + name) != std::string::npos) {
+                    file = path(name);
+                }
+            }
+            EXPECT_EQ(entry.file, file) << entry.text;
         }
     }
     ASSERT_EQ(legacy.size(), 2u);
