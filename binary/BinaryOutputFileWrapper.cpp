@@ -95,28 +95,23 @@ void BinaryOutputFileWrapper::build() {
     }
 }
 
-void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text,
-                                     const QString& file) {
-    Diagnostic diagnostic;
-    diagnostic.kind = kind;
-    diagnostic.source = DiagnosticSource::CacheBuild;
-    diagnostic.file = local8Bit(file);
-    diagnostic.text = local8Bit(text);
-    sink_->report(diagnostic);
-}
-
-bool BinaryOutputFileWrapper::fail(DiagnosticKind kind, const QString& text, const QString& file,
-                                   const std::string& reason) {
+void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text, const QString& file,
+                                     const std::string& reason) {
     Diagnostic diagnostic;
     diagnostic.kind = kind;
     diagnostic.source = DiagnosticSource::CacheBuild;
     diagnostic.file = local8Bit(file);
     diagnostic.text = local8Bit(text);
     diagnostic.reason = reason;
-    if (!file.isEmpty()) {
-        buildFailure_ = {diagnostic.file, reason};
-    }
     sink_->report(diagnostic);
+}
+
+bool BinaryOutputFileWrapper::fail(DiagnosticKind kind, const QString& text, const QString& file,
+                                   const std::string& reason) {
+    if (!file.isEmpty()) {
+        buildFailure_ = {local8Bit(file), reason};
+    }
+    report(kind, text, file, reason);
     return false;
 }
 

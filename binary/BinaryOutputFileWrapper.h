@@ -150,7 +150,8 @@ class BinaryOutputFileWrapper {
     void build();
 
     // A message of the build to the diagnostics, about file (the index when it is about the set).
-    void report(DiagnosticKind kind, const QString& text, const QString& file);
+    void report(DiagnosticKind kind, const QString& text, const QString& file,
+                const std::string& reason = {});
     // A message that ends the build: file at fault (may be empty) and why. Returns false.
     bool fail(DiagnosticKind kind, const QString& text, const QString& file,
               const std::string& reason);
