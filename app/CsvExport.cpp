@@ -24,6 +24,7 @@
 #include "app/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/FileErrors.h"
+#include "app/run/ReaderMessages.h"
 #include "app/run/ResultSet.h"
 #include "app/run/RunMessages.h"
 #include "app/run/RunProgress.h"
@@ -246,13 +247,13 @@ bool exportResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& rep
     for (size_t k = 0; k < entryCount; ++k) {
         const PathFileEntry& entry = set.index.pathFiles[k];
         messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
-        // The reader's own messages are collected and dropped: the export reports by outcome.
-        QString diagnostics;
+        ReaderMessages readerMessages(messages);
         PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId,
-                              entry.rxSetId, entry.singlePointIndex, -1, &diagnostics);
+                              entry.rxSetId, entry.singlePointIndex, -1, readerMessages);
         if (!reader.isValid()) {
-            recordFileError(messages, report, entry.fileName,
-                            "the files of its pair cannot be read");
+            const tarvix::binary::ReadFailure& failure = reader.buildFailure();
+            recordFileError(messages, report, failure.file.empty() ? entry.fileName : failure.file,
+                            failure.reason.empty() ? "cannot be read" : failure.reason);
             return false;
         }
         const uint32_t points = reader.receiverPointCount();

@@ -168,6 +168,33 @@ TEST_F(ScriptOptions, QuietSummaryAndOutputFolderFromReadOnlyResults) {
     EXPECT_EQ(totals["errors"].toInt(), 0);
 }
 
+TEST_F(ScriptOptions, QuietDropsTheReadersNotesOnLegacyFiles) {
+    // The sample layout: legacy and current files, one ".p2m" file left out.
+    const ResultSetGenerator sample(ResultSetGenerator::sampleOptions());
+    ASSERT_EQ(sample.options().missingPathIdFiles.size(), 1u);
+    const auto [pair, point] = *sample.options().missingPathIdFiles.begin();
+    const std::string directory = makeDir("sample");
+    sample.write(directory);
+    ASSERT_NE(runRayfold({"-o", path("plain"), directory}).out.find("Legacy"), std::string::npos);
+
+    const Outcome run = runRayfold({"-q", "-o", path("out"), directory});
+
+    // The pair is exported once per path file that lists it, so its warning repeats.
+    std::string expected = "Loading result set for: " + directory + "\n";
+    const auto spans = sample.pathFileSpans();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        if (spans[k].pair == pair) {
+            expected += "  Processing binary paths file: " + sample.index().pathFiles[k].fileName +
+                        "\n    Warning: Path ids file " + directory + "/" +
+                        sample.pathIdFileName(pair, point) +
+                        " does not exist or could not be opened. No path interaction strings "
+                        "will be exported.\n";
+        }
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(ScriptOptions, FailingRunStillWritesItsSummary) {
     const std::string missing = path("missing");
     const std::string blocked = makeDir("blocked");
