@@ -470,27 +470,21 @@ TEST(PathResults, FileCutAnywhereFailsCleanly) {
     }
 }
 
-TEST(PathResults, CutCompressedDataFailsCleanly) {
+// A cut gzip file is refused whole when it is opened: no point of it is read, not even the
+// first ones that the remaining data still holds.
+TEST(PathResults, CutCompressedDataDoesNotOpen) {
     const auto file = taggedFile(2, 2, 2, std::vector<size_t>(20, 30));
-    const std::string path = ::testing::TempDir() + "cut_gzip_whole.gz";
-    writer::saveFile(path, writer::pathResultsBytes(file), true);
-    std::vector<uint8_t> compressed;
-    {
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        int c;
-        while ((c = std::fgetc(in)) != EOF) {
-            compressed.push_back(static_cast<uint8_t>(c));
-        }
-        std::fclose(in);
-    }
-    auto stream = openBytes(prefix(compressed, compressed.size() / 2), "cut_gzip_half");
-    const auto header = binary::readPathResultsHeader(*stream);
-    ASSERT_FALSE(header.truncated);
-    ResultRows rows;
-    EXPECT_TRUE(binary::readCirRows(header, *stream, header.pointOffsets[0], 0, 0, 0, {}, rows));
-    EXPECT_FALSE(binary::readCirRows(header, *stream, header.pointOffsets[19], 0, 0, 0, {}, rows));
-    EXPECT_EQ(rows.rowCount(), 0u);
+    const auto compressed = writer::gzipBytes(writer::pathResultsBytes(file));
+    const auto cut = prefix(compressed, compressed.size() / 2);
+    binary::BinaryStream stream;
+    stream.openMemory(cut, "cut.p2s");
+    EXPECT_FALSE(stream.isOpen());
+    EXPECT_EQ(stream.failureReason().rfind("cut short: gzip data ends inside member 1, after ", 0),
+              0u)
+        << stream.failureReason();
+    const auto header = binary::readPathResultsHeader(stream);
+    EXPECT_TRUE(header.truncated);
+    EXPECT_TRUE(header.pointOffsets.empty());
 }
 
 TEST(PathResults, CountsBeyondTheDataFailWithoutAllocatingForThem) {

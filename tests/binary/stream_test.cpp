@@ -110,19 +110,18 @@ TEST_P(Stream, SeekFromStartRewindsAndSkipMovesOn) {
     EXPECT_FALSE(stream.shortRead());
 }
 
-TEST_P(Stream, RemainingBytesKnownOnlyForPlainFiles) {
+// The size of gzip data is learnt when it is opened, so lists are bounded alike.
+TEST_P(Stream, RemainingBytesKnownForPlainAndGzip) {
     BinaryStream stream;
     openWith(stream, countingBytes(1000));
     uint8_t byte = 0;
     stream.read(&byte, 1, 1);
-    if (gzip()) {
-        EXPECT_FALSE(stream.remainingBytes().has_value());
-        EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 4096u);
-    } else {
-        EXPECT_EQ(stream.remainingBytes(), 999u);
-        EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 124u);
-        EXPECT_EQ(stream.boundedCount(10, 8), 10u);
-    }
+    EXPECT_EQ(stream.dataSize(), 1000u);
+    EXPECT_EQ(stream.remainingBytes(), 999u);
+    EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 124u);
+    EXPECT_EQ(stream.boundedCount(10, 8), 10u);
+    stream.seek(5000, BinaryStream::FromStart);
+    EXPECT_EQ(stream.remainingBytes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndGzip, Stream, ::testing::Bool(),
