@@ -133,6 +133,10 @@ void BinaryStream::clearShortRead() {
     }
 }
 
+void BinaryStream::markShort(uint64_t length) {
+    noteShortRead(position_, length, open_ ? "" : "not open");
+}
+
 void BinaryStream::noteShortRead(uint64_t start, uint64_t wanted, const std::string& error) {
     shortRead_ = true;
     if (!reason_.empty()) {

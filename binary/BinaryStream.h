@@ -70,6 +70,9 @@ class BinaryStream {
     bool shortRead() const { return shortRead_; }
     // Also forgets a reason that only said the data was cut short.
     void clearShortRead();
+    // Records a short read as if `length` more bytes had been asked for here: for a reader that
+    // reads only what the data holds of a longer field, so that the reason counts the field.
+    void markShort(uint64_t length);
 
     // Why the stream did not open, or why a read first came up short: "No such file or
     // directory", "CRC mismatch in member 1", "cut short: 4,000 of 5,236 bytes" (the data holds

@@ -111,12 +111,12 @@ bool BinaryOutputFileWrapper::buildCacheFromIndexFile(QString* messages) {
 bool BinaryOutputFileWrapper::readIndex(QString* messages) {
     const QString path = QFileInfo(indexPath_).absoluteFilePath();
     BinaryStream stream;
-    if (!openForReading(stream, path)) {
+    // An index that cannot be read in full lists files that are not the set's.
+    if (!openForReading(stream, path) || !readBinaryIndex(stream, index_)) {
         reportMessage(messages,
                       "Error: buildCacheFromIndexFile() could not open main index file: " + path);
         return false;
     }
-    readBinaryIndex(stream, index_);
     return true;
 }
 
