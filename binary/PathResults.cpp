@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryStream.h>
@@ -61,6 +62,11 @@ int64_t truncateToInt64(double value) {
     return static_cast<int64_t>(value);
 }
 
+// A list that fits its room but still cannot be read: the stream failed.
+std::string unreadable(const BinaryStream& stream) {
+    return stream.failureReason().empty() ? "path list cannot be read" : stream.failureReason();
+}
+
 uint32_t binKey(double angle) {
     return static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(angle * kBinScale + 0.5)));
 }
@@ -94,7 +100,40 @@ PathResultsHeader readPathResultsHeader(BinaryStream& stream) {
     readBoundedValues(stream, header.pointCount(), header.pointOffsets);
     stream.readValue(header.trailer);
     header.truncated = stream.shortRead();
+    header.dataEnd = stream.dataSize();
+    header.offsetOrder.resize(header.pointOffsets.size());
+    std::iota(header.offsetOrder.begin(), header.offsetOrder.end(), 0u);
+    std::stable_sort(
+        header.offsetOrder.begin(), header.offsetOrder.end(),
+        [&](uint32_t a, uint32_t b) { return header.pointOffsets[a] < header.pointOffsets[b]; });
     return header;
+}
+
+std::string PathResultsHeader::pathListOverrun(uint64_t offset, uint32_t count) const {
+    const auto byOffset = [this](uint32_t position) { return pointOffsets[position]; };
+    const auto next = std::upper_bound(
+        offsetOrder.begin(), offsetOrder.end(), offset,
+        [&](uint64_t value, uint32_t position) { return value < byOffset(position); });
+    uint64_t roomEnd = dataEnd;
+    const bool beforeNextPoint = next != offsetOrder.end() && byOffset(*next) < dataEnd;
+    if (beforeNextPoint) {
+        roomEnd = byOffset(*next);
+    }
+    const uint64_t room = offset <= roomEnd ? roomEnd - offset : 0;
+    const uint64_t records = room < 4 ? 0 : (room - 4) / std::max<uint64_t>(recordBytes(), 1);
+    if (room >= 4 && count <= records) {
+        return {};
+    }
+    const auto own = std::lower_bound(
+        offsetOrder.begin(), offsetOrder.end(), offset,
+        [&](uint32_t position, uint64_t value) { return byOffset(position) < value; });
+    const std::string list = own != offsetOrder.end() && byOffset(*own) == offset
+                                 ? "path list of point " + std::to_string(firstPoint + *own)
+                                 : "path list at offset " + std::to_string(offset);
+    if (beforeNextPoint) {
+        return list + " runs into point " + std::to_string(firstPoint + *next);
+    }
+    return list + " runs past the end of the data";
 }
 
 CirRow cirRowAt(const ResultRows& rows, size_t i) {
@@ -119,23 +158,22 @@ bool PathListBlock::load(BinaryStream& stream, const PathResultsHeader& header, 
     recordBytes_ = static_cast<size_t>(header.recordBytes());
     elementBlockBytes_ = static_cast<size_t>(header.elementBlockBytes());
 
-    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    failure_ = header.pathListOverrun(offset, 0);
+    if (!failure_.empty()) {
         return false;
     }
-    // A seek, even to where the stream stands, drops the buffered data of a plain file; lists
-    // visited in file order follow each other, so most loads need none.
-    if (stream.position() != static_cast<int64_t>(offset)) {
-        stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
-    }
+    stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
     uint32_t count = 0;
     if (!stream.readValue(count)) {
+        failure_ = unreadable(stream);
         return false;
     }
-    const uint64_t recordBytes = header.recordBytes();
-    if (count != 0 && recordBytes > std::numeric_limits<uint64_t>::max() / count) {
+    failure_ = header.pathListOverrun(offset, count);
+    if (!failure_.empty()) {
         return false;
     }
-    if (!readExactly(stream, recordBytes * count, records_)) {
+    if (!readExactly(stream, header.recordBytes() * count, records_)) {
+        failure_ = unreadable(stream);
         return false;
     }
     pathCount_ = count;

@@ -55,6 +55,11 @@ struct PathResultsHeader {
     std::map<uint16_t, double> inputPowerTable;
     // The file ended before the end of the header (fixed fields, point offsets or trailer).
     bool truncated = false;
+    // Size of the uncompressed data the header was read from.
+    uint64_t dataEnd = 0;
+    // Positions in pointOffsets in ascending order of offset (stable): where each list's room
+    // ends.
+    std::vector<uint32_t> offsetOrder;
 
     // lastPoint - firstPoint + 1 in 32-bit unsigned arithmetic (wraps when lastPoint is below
     // firstPoint).
@@ -65,11 +70,17 @@ struct PathResultsHeader {
     uint64_t recordBytes() const {
         return 8u + uint64_t{txElementCount} * rxElementCount * elementBlockBytes();
     }
+    // A point's path list (4 + count x recordBytes() bytes from its offset) must end at or
+    // before the smallest point offset greater than its own, and at or before dataEnd: a count
+    // or element count that says more would decode the next point's data. Empty when the list
+    // fits; otherwise the reason, e.g. "path list of point 12 runs into point 13".
+    std::string pathListOverrun(uint64_t offset, uint32_t count) const;
 };
 
 // Reads the header from offset 0, in the current or the legacy form (announced with "Legacy
 // paths file..." on standard output). Never fails; see `truncated`. Point offsets are read only as
-// far as the file goes, whatever lastPoint and firstPoint claim.
+// far as the file goes, whatever lastPoint and firstPoint claim; dataEnd and offsetOrder are set
+// from them.
 PathResultsHeader readPathResultsHeader(BinaryStream& stream);
 
 // One CIR row: power (W), phase (rad), time of arrival (s). Identifiers are the exact u32
@@ -123,6 +134,8 @@ class PathListBlock {
     bool loadedFrom(uint64_t offset) const { return attempted_ && offset_ == offset; }
     // The last load() succeeded.
     bool complete() const { return complete_; }
+    // Why the last load() failed, in plain words; empty after a success.
+    const std::string& failure() const { return failure_; }
 
     uint32_t pathCount() const { return pathCount_; }
     uint16_t txElementCount() const { return txElementCount_; }
@@ -142,6 +155,7 @@ class PathListBlock {
     uint32_t wordAt(size_t byteOffset) const;
 
     std::vector<uint8_t> records_;
+    std::string failure_;
     uint64_t offset_ = 0;
     bool attempted_ = false;
     bool complete_ = false;
