@@ -65,6 +65,7 @@ void BinaryOutputFileWrapper::reportMessage(QString* messages, const QString& te
 
 bool BinaryOutputFileWrapper::buildCache(QString* messages) {
     clearCache();
+    buildFailure_ = {};
     if (indexPath_.isEmpty()) {
         reportMessage(messages,
                       QString("Error: buildCache() no index filename: %1").arg(indexPath_));

@@ -14,6 +14,7 @@
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/Instances.h>
 #include <rayfold/binary/Locations.h>
+#include <rayfold/binary/ReadFailure.h>
 
 namespace tarvix::GCTP {
 class Transform;
@@ -55,6 +56,9 @@ class BinaryOutputFileWrapper {
     BinaryOutputFileWrapper& operator=(const BinaryOutputFileWrapper&) = delete;
 
     bool isValid() const { return valid_; }
+    // After a failed build from a binary index: the file that could not be opened or read, and
+    // why. Empty when the build failed on the set's contents (a pair not listed, a gap).
+    const ReadFailure& buildFailure() const { return buildFailure_; }
 
     // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.
     static void reportMessage(QString* messages, const QString& text);
@@ -128,8 +132,10 @@ class BinaryOutputFileWrapper {
     bool readAntennas(const QString& directory, QString* messages);
     bool openPathFiles(const QString& directory, QString* messages);
     bool checkPathsCacheReporting(QString* messages);
+    void noteFailure(const BinaryStream& stream, const std::string& reason = {});
 
     bool valid_ = false;
+    ReadFailure buildFailure_;
     std::vector<PathsCacheEntry> pathsCache_;
     std::map<int32_t, QString> inputPowerFiles_;
     QString indexPath_;

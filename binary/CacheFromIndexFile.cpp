@@ -113,6 +113,7 @@ bool BinaryOutputFileWrapper::readIndex(QString* messages) {
     BinaryStream stream;
     // An index that cannot be read in full lists files that are not the set's.
     if (!openForReading(stream, path) || !readBinaryIndex(stream, index_)) {
+        noteFailure(stream);
         reportMessage(messages,
                       "Error: buildCacheFromIndexFile() could not open main index file: " + path);
         return false;
@@ -184,6 +185,7 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
         if (!openListedFile(stream, path, messages)) {
+            noteFailure(stream);
             return false;
         }
         if (type == 's') {
@@ -229,6 +231,7 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
 bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path, QString* messages) {
     BinaryStream stream;
     if (!openForReading(stream, path)) {
+        noteFailure(stream);
         reportMessage(messages,
                       QString("Error: buildCacheFromIndexFile() could not open single-point "
                               "side: %1")
@@ -266,6 +269,7 @@ bool BinaryOutputFileWrapper::readInstances(const QString& directory, QString* m
         const QString path = directory + "/" + listedName(name);
         BinaryStream stream;
         if (!openListedFile(stream, path, messages)) {
+            noteFailure(stream);
             return false;
         }
         Instances set;
@@ -289,6 +293,7 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
         if (!openListedFile(stream, path, messages)) {
+            noteFailure(stream);
             return false;
         }
         AntennaData antenna(stream);
@@ -334,6 +339,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
         const QString path = directory + "/" + listedName(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
         if (!openForReading(*stream, path)) {
+            noteFailure(*stream);
             reportMessage(
                 messages,
                 QString("Error: buildCacheFromIndexFile() could not open paths %1").arg(path));
@@ -342,6 +348,11 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
         if (entry.typeChar == 's') {
             const PathResultsHeader header = readPathResultsHeader(*stream);
             if (!headerRangeIsGood(header)) {
+                noteFailure(*stream, header.truncated
+                                         ? std::string()
+                                         : "first point " + std::to_string(header.firstPoint) +
+                                               " is after last point " +
+                                               std::to_string(header.lastPoint));
                 reportMessage(messages,
                               QString("Error: buildCacheFromIndexFile() header or point range "
                                       "bad in %1")
@@ -369,6 +380,10 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
         }
     }
     return true;
+}
+
+void BinaryOutputFileWrapper::noteFailure(const BinaryStream& stream, const std::string& reason) {
+    buildFailure_ = {stream.name(), reason.empty() ? stream.failureReason() : reason};
 }
 
 bool BinaryOutputFileWrapper::checkPathsCacheReporting(QString* messages) {

@@ -9,6 +9,7 @@
 
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ReadFailure.h>
 #include <rayfold/binary/ResultRows.h>
 
 namespace tarvix::binary {
@@ -38,14 +39,9 @@ class PathDataReader {
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 
-    // Why the last query failed, where the data is at fault: the file as opened and the reason
-    // in plain words ("path list of point 12 runs into point 13", "cut short: ..."). Both empty
-    // after a success, or when the request itself was outside what the files hold.
-    struct Failure {
-        std::string file;
-        std::string reason;
-    };
-    const Failure& lastFailure() const { return lastFailure_; }
+    // Why the last query failed, when a file is at fault; empty after a success, or when the
+    // request itself was outside what the files hold.
+    const ReadFailure& lastFailure() const { return lastFailure_; }
 
     // True when every CIR or angle query of the point with element and instance indices below
     // these counts succeeds with no rows: the point's path list is readable and empty, and its
@@ -86,7 +82,7 @@ class PathDataReader {
                                 uint16_t txElement, uint16_t rxElement, uint16_t instance);
 
     QString indexFilePath_;
-    Failure lastFailure_;
+    ReadFailure lastFailure_;
     // Keys identify the wrapper's streams; they are never dereferenced through the map.
     std::map<const BinaryStream*, CachedFile> files_;
     BinaryOutputFileWrapper wrapper_;
