@@ -109,28 +109,38 @@ PathResultsHeader readPathResultsHeader(BinaryStream& stream) {
     return header;
 }
 
-std::string PathResultsHeader::pathListOverrun(uint64_t offset, uint32_t count) const {
-    const auto byOffset = [this](uint32_t position) { return pointOffsets[position]; };
-    const auto next = std::upper_bound(
-        offsetOrder.begin(), offsetOrder.end(), offset,
-        [&](uint64_t value, uint32_t position) { return value < byOffset(position); });
-    uint64_t roomEnd = dataEnd;
-    const bool beforeNextPoint = next != offsetOrder.end() && byOffset(*next) < dataEnd;
-    if (beforeNextPoint) {
-        roomEnd = byOffset(*next);
-    }
-    const uint64_t room = offset <= roomEnd ? roomEnd - offset : 0;
-    const uint64_t records = room < 4 ? 0 : (room - 4) / std::max<uint64_t>(recordBytes(), 1);
-    if (room >= 4 && count <= records) {
-        return {};
-    }
+namespace {
+
+// The first position in header.offsetOrder whose offset is greater than offset.
+std::vector<uint32_t>::const_iterator nextListAfter(const PathResultsHeader& header,
+                                                    uint64_t offset) {
+    return std::upper_bound(
+        header.offsetOrder.begin(), header.offsetOrder.end(), offset,
+        [&](uint64_t value, uint32_t position) { return value < header.pointOffsets[position]; });
+}
+
+}  // namespace
+
+uint64_t PathResultsHeader::listRoom(uint64_t offset) const {
+    const auto next = nextListAfter(*this, offset);
+    const uint64_t end =
+        next == offsetOrder.end() ? dataEnd : std::min(dataEnd, pointOffsets[*next]);
+    return offset <= end ? end - offset : 0;
+}
+
+bool PathResultsHeader::listFits(uint64_t room, uint32_t count) const {
+    return room >= 4 && count <= (room - 4) / std::max<uint64_t>(recordBytes(), 1);
+}
+
+std::string PathResultsHeader::pathListOverrun(uint64_t offset) const {
     const auto own = std::lower_bound(
         offsetOrder.begin(), offsetOrder.end(), offset,
-        [&](uint32_t position, uint64_t value) { return byOffset(position) < value; });
-    const std::string list = own != offsetOrder.end() && byOffset(*own) == offset
+        [&](uint32_t position, uint64_t value) { return pointOffsets[position] < value; });
+    const std::string list = own != offsetOrder.end() && pointOffsets[*own] == offset
                                  ? "path list of point " + std::to_string(firstPoint + *own)
                                  : "path list at offset " + std::to_string(offset);
-    if (beforeNextPoint) {
+    const auto next = nextListAfter(*this, offset);
+    if (next != offsetOrder.end() && pointOffsets[*next] < dataEnd) {
         return list + " runs into point " + std::to_string(firstPoint + *next);
     }
     return list + " runs past the end of the data";
@@ -158,8 +168,10 @@ bool PathListBlock::load(BinaryStream& stream, const PathResultsHeader& header, 
     recordBytes_ = static_cast<size_t>(header.recordBytes());
     elementBlockBytes_ = static_cast<size_t>(header.elementBlockBytes());
 
-    failure_ = header.pathListOverrun(offset, 0);
-    if (!failure_.empty()) {
+    failure_.clear();
+    const uint64_t room = header.listRoom(offset);
+    if (!header.listFits(room, 0)) {
+        failure_ = header.pathListOverrun(offset);
         return false;
     }
     stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
@@ -168,8 +180,8 @@ bool PathListBlock::load(BinaryStream& stream, const PathResultsHeader& header, 
         failure_ = unreadable(stream);
         return false;
     }
-    failure_ = header.pathListOverrun(offset, count);
-    if (!failure_.empty()) {
+    if (!header.listFits(room, count)) {
+        failure_ = header.pathListOverrun(offset);
         return false;
     }
     if (!readExactly(stream, header.recordBytes() * count, records_)) {

@@ -72,9 +72,13 @@ struct PathResultsHeader {
     }
     // A point's path list (4 + count x recordBytes() bytes from its offset) must end at or
     // before the smallest point offset greater than its own, and at or before dataEnd: a count
-    // or element count that says more would decode the next point's data. Empty when the list
-    // fits; otherwise the reason, e.g. "path list of point 12 runs into point 13".
-    std::string pathListOverrun(uint64_t offset, uint32_t count) const;
+    // or element count that says more would decode the next point's data. listRoom gives the
+    // bytes from offset to that end (0 when offset lies beyond dataEnd), listFits whether a list
+    // of `count` records fits them, and pathListOverrun the reason when it does not, e.g. "path
+    // list of point 12 runs into point 13".
+    uint64_t listRoom(uint64_t offset) const;
+    bool listFits(uint64_t room, uint32_t count) const;
+    std::string pathListOverrun(uint64_t offset) const;
 };
 
 // Reads the header from offset 0, in the current or the legacy form (announced with "Legacy

@@ -111,15 +111,21 @@ std::span<const uint8_t> RawBytes::fetch(uint64_t offset, size_t wanted) {
 }
 
 size_t RawBytes::copy(uint64_t offset, uint8_t* destination, size_t length) {
-    if (fd_ >= 0 && length >= buffer_.size() && offset < size_) {
-        // Large reads go straight to the destination.
-        const size_t inData = static_cast<size_t>(std::min<uint64_t>(length, size_ - offset));
-        const int64_t got = readFile(offset, destination, inData);
-        return got < 0 ? 0 : static_cast<size_t>(got);
+    if (offset >= size_) {
+        return 0;
     }
+    length = static_cast<size_t>(std::min<uint64_t>(length, size_ - offset));
     size_t done = 0;
     while (done < length) {
-        const std::span<const uint8_t> piece = fetch(offset + done, length - done);
+        const uint64_t at = offset + done;
+        const bool buffered =
+            fd_ < 0 || (at >= bufferOffset_ && at < bufferOffset_ + bufferLength_);
+        if (!buffered && length - done >= buffer_.size()) {
+            // What the buffer does not hold of a large read goes straight to the destination.
+            const int64_t got = readFile(at, destination + done, length - done);
+            return done + (got < 0 ? 0 : static_cast<size_t>(got));
+        }
+        const std::span<const uint8_t> piece = fetch(at, length - done);
         if (piece.empty()) {
             break;
         }
