@@ -16,26 +16,21 @@ namespace tarvix::binary {
 
 namespace {
 
-// Lists of unknown size (compressed files) grow by at most this much per read, so a count
-// beyond the data costs no more memory than the data itself.
-constexpr uint64_t kLoadChunkBytes = 4u << 20;
 // Largest single read the stream accepts.
 constexpr uint64_t kMaxReadBytes = 1u << 30;
 constexpr double kBinScale = 1e7;
 // Largest channel matrix (element pairs) built for a list without records: 16 MB of values.
 constexpr uint64_t kMaxUnprovenElementPairs = 1u << 20;
 
-// Appends `length` bytes from the stream to bytes; false when the data ends first. Grows the
-// buffer only as data arrives unless the remaining size is known to hold it all.
+// Appends `length` bytes from the stream to bytes; false when the data ends first. Nothing is
+// allocated for a length the data cannot hold.
 bool readExactly(BinaryStream& stream, uint64_t length, std::vector<uint8_t>& bytes) {
-    const auto remaining = stream.remainingBytes();
-    if (remaining && *remaining < length) {
+    if (*stream.remainingBytes() < length) {
         return false;
     }
-    const uint64_t step = remaining ? kMaxReadBytes : kLoadChunkBytes;
     uint64_t left = length;
     while (left > 0) {
-        const size_t chunk = static_cast<size_t>(std::min(left, step));
+        const size_t chunk = static_cast<size_t>(std::min(left, kMaxReadBytes));
         const size_t before = bytes.size();
         bytes.resize(before + chunk);
         if (stream.read(bytes.data() + before, 1, chunk) != static_cast<int32_t>(chunk)) {

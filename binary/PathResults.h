@@ -130,8 +130,9 @@ AngleRow angleRowAt(const ResultRows& rows, size_t i);
 // keeps gzip-compressed files from being decompressed again from their start.
 class PathListBlock {
   public:
-    // Seeks to offset and reads the path count and all records. False (and an empty block) when
-    // the file ends inside the count or the records, or the offset lies beyond any file.
+    // Seeks to offset and reads the path count and all records. False (and an empty block, with
+    // failure() saying why) when the list does not fit its room (see listRoom), or the stream
+    // fails inside it.
     bool load(BinaryStream& stream, const PathResultsHeader& header, uint64_t offset);
 
     // The last load() was from offset, whether or not it succeeded.
