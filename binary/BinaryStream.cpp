@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/GroupedNumber.h>
 #include <rayfold/binary/GzipReader.h>
 #include <rayfold/binary/RawBytes.h>
@@ -118,6 +119,10 @@ void BinaryStream::startReading() {
         source.size = source.raw.size();
     }
     open_ = true;
+}
+
+Diagnostics& BinaryStream::diagnostics() const {
+    return diagnostics_ != nullptr ? *diagnostics_ : standardOutputDiagnostics();
 }
 
 void BinaryStream::close() {

@@ -8,6 +8,8 @@
 
 namespace tarvix::binary {
 
+class Diagnostics;
+
 // The one handle through which every binary result file is read, from disk or from memory.
 // Plain and gzip-compressed data read alike. A gzip file is checked whole when it is opened
 // (every member inflated to its end, its CRC-32 and length compared), so no value is ever taken
@@ -61,6 +63,11 @@ class BinaryStream {
     int32_t formatVersion() const { return formatVersion_; }
     void setFormatVersion(int32_t version) { formatVersion_ = version; }
 
+    // Where the readers of this stream's file report what they find, under name(). Not set:
+    // standard output (standardOutputDiagnostics). The sink must outlive the stream's reads.
+    void setDiagnostics(Diagnostics* sink) { diagnostics_ = sink; }
+    Diagnostics& diagnostics() const;
+
     int32_t mode() const { return mode_; }
     bool compressed() const { return compressed_; }
     // The path, or the name given to openMemory.
@@ -109,6 +116,7 @@ class BinaryStream {
     std::string reason_;
     bool reasonIsShortRead_ = false;
     uint64_t position_ = 0;
+    Diagnostics* diagnostics_ = nullptr;
 };
 
 }  // namespace tarvix::binary
