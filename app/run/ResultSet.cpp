@@ -1,7 +1,5 @@
 #include "app/run/ResultSet.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <QDir>
@@ -35,10 +33,12 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         recordFileError(messages, report, local(set.directory), unreadableReason(set.directory));
         return false;
     }
-    // No CaseSensitive flag: the pattern matches regardless of case. Hidden and system entries
-    // stay out because the filter does not ask for them.
-    const QStringList matches = dir.entryList({QStringLiteral("*.bin.idx")},
-                                              QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    // No CaseSensitive flag: the pattern matches regardless of case. Hidden entries stay out
+    // because the filter does not ask for them; a FIFO or device is listed so that it fails as
+    // an index that cannot be read.
+    const QStringList matches =
+        dir.entryList({QStringLiteral("*.bin.idx")},
+                      QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     if (matches.size() != 1) {
         const std::string count = std::to_string(matches.size());
         messages.line(MessageKind::Error, "  Error: Found " + count +
@@ -50,17 +50,13 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
     }
     const std::string path = local(QFileInfo(dir, matches.front()).absoluteFilePath());
     tarvix::binary::BinaryStream stream;
-    errno = 0;
     stream.open(path, tarvix::binary::BinaryStream::Read, false);
-    if (!stream.isOpen()) {
-        const int cause = errno;
+    if (!stream.isOpen() || !tarvix::binary::readBinaryIndex(stream, set.index)) {
         messages.line(MessageKind::Error, "  Error: Unable to load binary index file: " + path);
-        recordFileError(messages, report, path,
-                        cause != 0 ? std::strerror(cause) : "cannot be opened");
+        recordFileError(messages, report, path, stream.failureReason());
         return false;
     }
     set.indexFilePath = QString::fromLocal8Bit(path);
-    tarvix::binary::readBinaryIndex(stream, set.index);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
 }
