@@ -104,15 +104,15 @@ export_args() {
 
 # Runs the export once, untimed, sampling the number of open descriptors of the process.
 sample_descriptors() {
-    local name="$1" dir="$2" peak=0 fds pid tick
+    local name="$1" dir="$2" peak=0 entries pid tick
     # shellcheck disable=SC2046
     "$rayfold" $(export_args "$name") "$dir" >"$work/$name.sampled.out" 2>&1 &
     pid=$!
     exec {tick}<> <(:)
     while kill -0 "$pid" 2>/dev/null; do
-        fds=(/proc/"$pid"/fd/*)
-        if [ "${#fds[@]}" -gt "$peak" ]; then
-            peak=${#fds[@]}
+        entries=(/proc/"$pid"/fd/*)
+        if [ "${#entries[@]}" -gt "$peak" ]; then
+            peak=${#entries[@]}
         fi
         read -r -t 0.002 -u "$tick" || true
     done
