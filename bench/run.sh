@@ -14,8 +14,8 @@ keep=0
 quick=0
 while [ $# -gt 0 ]; do
     case "$1" in
-        --runs) runs="$2"; shift 2 ;;
-        --build) build="$2"; shift 2 ;;
+        --runs) runs="${2:-}"; shift 2 || shift ;;
+        --build) build="${2:-}"; shift 2 || shift ;;
         --keep) keep=1; shift ;;
         --quick) quick=1; shift ;;
         *) echo "usage: bench/run.sh [--runs N] [--build DIR] [--keep] [--quick]" >&2; exit 2 ;;
