@@ -94,6 +94,7 @@ timed() {
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g "$1" | tail -n 1; }
+spread() { sort -g "$1" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }'; }
 
 export_args() {
     local name="$1"
@@ -212,10 +213,11 @@ echo "rayfold: $(git -C "$root" describe --always --dirty 2>/dev/null || echo un
      "-j $([ "$has_jobs" -eq 1 ] && echo available || echo "not available (sequential)");" \
      "$runs runs each, medians"
 echo
-printf '%-8s %5s %10s %10s %10s %8s %9s %6s\n' case jobs export_s read_s write_s ratio rss_MiB fds
+printf '%-8s %5s %10s %13s %10s %10s %8s %9s %6s\n' case jobs export_s "(runs)" read_s write_s ratio \
+    rss_MiB fds
 for name in "${cases[@]}"; do
-    printf '%-8s %5s %10.3f %10.3f %10.3f %8.2f %9s %6s\n' "$name" "${case_jobs[$name]}" \
-        "${export_s[$name]}" "${read_s[$name]}" "${write_s[$name]}" \
+    printf '%-8s %5s %10.3f %13s %10.3f %10.3f %8.2f %9s %6s\n' "$name" "${case_jobs[$name]}" \
+        "${export_s[$name]}" "$(spread "$work/$name.export")" "${read_s[$name]}" "${write_s[$name]}" \
         "$(awk -v e="${export_s[$name]}" -v r="${read_s[$name]}" -v w="${write_s[$name]}" \
             'BEGIN { print e / (r + w) }')" "${rss_mib[$name]}" "${fds[$name]}"
 done
