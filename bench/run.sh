@@ -29,6 +29,8 @@ for tool in /usr/bin/time zcat xargs; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing (tools/setup)" >&2; exit 2; }
 done
 
+# The tree as it was when the run started (it may change while the sets are measured).
+revision="$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)"
 rayfold="$build/rayfold"
 generate="$build/tools/generator/rayfold-generate"
 if [ ! -x "$rayfold" ] || [ ! -x "$generate" ]; then
@@ -209,7 +211,7 @@ done
 echo
 echo "Machine: $(nproc) cores available, $(uname -sr), $(stat -f -c %T "$work") at $work;" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "rayfold: $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)," \
+echo "rayfold: $rayfold, tree $revision at the start," \
      "-j $([ "$has_jobs" -eq 1 ] && echo available || echo "not available (sequential)");" \
      "$runs runs each, medians"
 echo
