@@ -1,13 +1,17 @@
 #include "app/RunLoop.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "app/CsvExport.h"
 #include "app/Version.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/StandardStreamMessages.h"
 #include <rayfold/binary/BinaryStream.h>
 
 namespace rayfold {
@@ -100,21 +104,40 @@ bool loadResultSet(ResultSet& set) {
     return true;
 }
 
+namespace {
+
+// Any failure of the load fails the directory alone.
+bool loadOrReport(ResultSet& set, RunMessages& messages) {
+    try {
+        return loadResultSet(set);
+    } catch (const std::bad_alloc&) {
+        messages.reason(set.directory.toLocal8Bit().toStdString(), "out of memory");
+    } catch (const std::exception& error) {
+        messages.reason(set.directory.toLocal8Bit().toStdString(), error.what());
+    }
+    return false;
+}
+
+}  // namespace
+
 bool processDirectories(const QStringList& directories) {
     QTextStream& out = console();
+    StandardStreamMessages messages;
     bool allDone = true;
     for (const QString& directory : directories) {
         out << Qt::endl;
         ResultSet set;
         set.directory = directory;
-        set.loaded = loadResultSet(set);
+        set.loaded = loadOrReport(set, messages);
+        DirectoryReport report;
+        report.directory = directory.toLocal8Bit().toStdString();
+        report.loaded = set.loaded;
         if (!set.loaded) {
             out << "  Error: Unable to load data from: " << directory << Qt::endl;
-            allDone = false;
-        } else if (!exportResultSet(set)) {
+        } else if (!exportResultSet(set, messages, report)) {
             out << "  Error: Unable to write CSV files for: " << directory << Qt::endl;
-            allDone = false;
         }
+        allDone = allDone && report.complete();
     }
     return allDone;
 }

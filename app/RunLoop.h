@@ -36,11 +36,13 @@ void printUsage();
 // file has opened; what the file holds is not judged here.
 bool loadResultSet(ResultSet& set);
 
-// Loads and exports each directory in order. Returns true when every one succeeded.
+// Loads and exports each directory in order; a failure of one, an exception included, fails it
+// alone. True when every one loaded and wrote everything it should (warnings aside).
 bool processDirectories(const QStringList& directories);
 
 // The whole program for an argument list whose first element is the program itself. Returns the
-// exit status: 0 for the usage text or when every directory loaded and exported, 1 otherwise.
+// exit status: 0 for the usage text or when every directory loaded and wrote everything it
+// should, 1 otherwise.
 int runProgram(const QStringList& arguments);
 
 }  // namespace rayfold

@@ -26,6 +26,7 @@ struct PathsCacheEntry {
     uint32_t firstPoint = 0;
     uint32_t lastPoint = 0;
     std::unique_ptr<BinaryStream> stream;
+    QString path;  // as opened, so that a failure can name the file
 };
 
 struct StationaryLocationSet {

@@ -356,7 +356,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
                 ranges.emplace(header.firstPoint, header.lastPoint);
             }
             pathsCache_.push_back(
-                PathsCacheEntry{header.firstPoint, header.lastPoint, std::move(stream)});
+                PathsCacheEntry{header.firstPoint, header.lastPoint, std::move(stream), path});
             reportMessage(
                 messages,
                 QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "

@@ -65,7 +65,7 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
             if (!stream->isOpen()) {
                 return false;
             }
-            pathsCache_.push_back(PathsCacheEntry{first, last, std::move(stream)});
+            pathsCache_.push_back(PathsCacheEntry{first, last, std::move(stream), path});
         }
     }
     return checkPathsCache() == CacheCheck::Continuous;
