@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@ namespace rayfold::test {
 
 struct Outcome {
     std::string out;
+    std::string err;
     int status = -1;  // -1: did not exit normally
 };
 
 // Runs the built rayfold with the arguments, from workingDirectory when one is given.
+// inChild runs in the child before rayfold starts (a resource limit, another user).
 inline Outcome runRayfold(const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory = {}) {
+                          const std::string& workingDirectory = {},
+                          const std::function<void()>& inChild = {}) {
     QStringList list;
     for (const auto& argument : arguments) {
         list << QString::fromStdString(argument);
@@ -26,10 +30,14 @@ inline Outcome runRayfold(const std::vector<std::string>& arguments,
     if (!workingDirectory.empty()) {
         process.setWorkingDirectory(QString::fromStdString(workingDirectory));
     }
+    if (inChild) {
+        process.setChildProcessModifier(inChild);
+    }
     process.start(QStringLiteral(RAYFOLD_EXECUTABLE), list);
     process.waitForFinished(120000);
     Outcome run;
     run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
 }
