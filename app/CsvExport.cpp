@@ -31,23 +31,18 @@ std::string localPath(const QString& path) {
     return path.toLocal8Bit().toStdString();
 }
 
-void directoryError(RunMessages& messages, DirectoryReport& report, FileError error) {
-    messages.reason(error.file, error.reason);
-    report.errors.push_back(std::move(error));
-}
-
 enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 
 // One entry's pair through its own reader.
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
-                         OutputForm& form, RunMessages& messages, DirectoryReport& report) {
+                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
     messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
     // The reader's messages are kept for the reason of a failed build, not printed.
     QString diagnostics;
     PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
                           entry.singlePointIndex, -1, &diagnostics);
     if (!reader.isValid()) {
-        directoryError(messages, report, readerFailure(diagnostics, localPath(set.indexFilePath)));
+        messages.directoryFailure(readerFailure(diagnostics, localPath(set.indexFilePath)));
         return EntryOutcome::NoReader;
     }
     const std::string entryFile = localPath(
@@ -56,7 +51,7 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
     return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
-bool exportEntries(const ResultSet& set, OutputForm& form, RunMessages& messages,
+bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
                    DirectoryReport& report) {
     const QString directory = QDir(set.directory).canonicalPath();
     bool allWritten = true;
@@ -81,11 +76,11 @@ bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& me
     try {
         report.exported = exportEntries(set, form, messages, report);
     } catch (const std::bad_alloc&) {
-        directoryError(messages, report, {directory, "out of memory"});
+        messages.directoryFailure({directory, "out of memory"});
     } catch (const std::exception& error) {
-        directoryError(messages, report, {directory, error.what()});
+        messages.directoryFailure({directory, error.what()});
     } catch (...) {
-        directoryError(messages, report, {directory, "unexpected failure"});
+        messages.directoryFailure({directory, "unexpected failure"});
     }
     return report.exported;
 }
@@ -101,12 +96,7 @@ bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messag
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report) {
     std::vector<PairDescription> pairs;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        PairDescription pair;
-        pair.txSetId = static_cast<uint32_t>(entry.txSetId);
-        pair.rxSetId = static_cast<uint32_t>(entry.rxSetId);
-        pair.txPoint = entry.singlePointIndex;
-        pair.kind = entry.kind;
-        pairs.push_back(pair);
+        pairs.push_back(describeEntry(entry));
     }
     DirectoryMessages counted(messages, report);
     CsvOutput csv(QDir(set.directory).canonicalPath(), pairs, counted, report);

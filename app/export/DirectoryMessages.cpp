@@ -1,6 +1,7 @@
 #include "app/export/DirectoryMessages.h"
 
 #include <string>
+#include <utility>
 
 namespace rayfold {
 
@@ -17,6 +18,11 @@ void DirectoryMessages::reason(std::string_view path, std::string_view why) {
         report_.errors.push_back({std::string(path), std::string(why)});
     }
     next_.reason(path, why);
+}
+
+void DirectoryMessages::directoryFailure(FileError error) {
+    next_.reason(error.file, error.reason);
+    report_.errors.push_back(std::move(error));
 }
 
 }  // namespace rayfold

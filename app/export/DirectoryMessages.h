@@ -15,6 +15,8 @@ class DirectoryMessages : public RunMessages {
 
     void line(MessageKind kind, std::string_view text) override;
     void reason(std::string_view path, std::string_view why) override;
+    // The reason of a failure of the whole directory, whose line its caller writes.
+    void directoryFailure(FileError error);
 
   private:
     RunMessages& next_;

@@ -64,12 +64,17 @@ bool isPointFault(AssemblyFault fault, bool firstOfPoint) {
 
 }  // namespace
 
-PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
+PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry) {
     PairDescription pair;
     pair.txSetId = static_cast<uint32_t>(entry.txSetId);
     pair.rxSetId = static_cast<uint32_t>(entry.rxSetId);
     pair.txPoint = entry.singlePointIndex;
     pair.kind = entry.kind;
+    return pair;
+}
+
+PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
+    PairDescription pair = describeEntry(entry);
     pair.txElements = reader.txElementCount();
     pair.rxElements = reader.rxElementCount();
     pair.instances = reader.instanceCount();

@@ -20,8 +20,9 @@ namespace rayfold {
 class RunMessages;
 struct DirectoryReport;
 
-// What an output form is told of an index entry's pair: the entry's ids, transmitter point and
-// kind, and the counts its reader gives.
+// What the index says of an entry's pair: its set ids, transmitter point and kind.
+PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
+// What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);
 
