@@ -12,7 +12,7 @@
 #include "app/RunLoop.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
-#include "app/export/ReaderFailure.h"
+#include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/StandardStreamMessages.h"
@@ -22,10 +22,9 @@ namespace rayfold {
 
 namespace {
 
+using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
-
-constexpr int32_t kBinaryIndexBuild = 5;
 
 std::string localPath(const QString& path) {
     return path.toLocal8Bit().toStdString();
@@ -37,12 +36,14 @@ enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
     messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
-    // The reader's messages are kept for the reason of a failed build, not printed.
-    QString diagnostics;
-    PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
-                          entry.singlePointIndex, -1, &diagnostics);
+    ReaderMessages diagnostics(messages);
+    PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
+                          entry.singlePointIndex, -1, diagnostics);
     if (!reader.isValid()) {
-        messages.directoryFailure(readerFailure(diagnostics, localPath(set.indexFilePath)));
+        const tarvix::binary::ReadFailure& failure = reader.buildFailure();
+        messages.directoryFailure(
+            {failure.file.empty() ? localPath(set.indexFilePath) : failure.file,
+             failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
         return EntryOutcome::NoReader;
     }
     const std::string entryFile = localPath(

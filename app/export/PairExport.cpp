@@ -20,9 +20,6 @@ using tarvix::binary::BinaryOutputFileWrapper;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::TxRxElement;
 
-constexpr int32_t kPathIdsFileName = 20;
-constexpr int32_t kMonostaticKind = 8;
-
 std::string absoluteLocal(const QString& name) {
     return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
 }
@@ -107,13 +104,14 @@ bool PairExport::run(OutputForm& form) {
 
 std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
     // Monostatic results name the identifier file by the receiver point on both sides.
-    const int32_t txPoint =
-        pair_.kind == kMonostaticKind ? static_cast<int32_t>(point) : pair_.txPoint;
-    const QString name =
-        resultFileNameIn(kPathIdsFileName, directory_, static_cast<uint16_t>(pair_.txSetId),
-                         txPoint, static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(point),
-                         0, 0, 0) +
-        QStringLiteral(".p2m");
+    const int32_t txPoint = pair_.kind == tarvix::binary::MonostaticPathResults
+                                ? static_cast<int32_t>(point)
+                                : pair_.txPoint;
+    const QString name = resultFileNameIn(tarvix::binary::ResultType::PathIds, directory_,
+                                          static_cast<uint16_t>(pair_.txSetId), txPoint,
+                                          static_cast<uint16_t>(pair_.rxSetId),
+                                          static_cast<int32_t>(point), 0, 0, 0) +
+                         QStringLiteral(".p2m");
     sources.pathIds = absoluteLocal(name);
     PathIdRead read = readPathIdFile(sources.pathIds);
     if (read.outcome != PathIdRead::Outcome::Read) {
@@ -130,12 +128,8 @@ std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sou
 }
 
 std::string PairExport::pathResultsOf(uint32_t point) const {
-    for (const tarvix::binary::PathsCacheEntry& file : reader_.wrapper().pathsCache()) {
-        if (file.firstPoint <= point && point <= file.lastPoint) {
-            return file.path.toLocal8Bit().toStdString();
-        }
-    }
-    return fallbackPathFile_;
+    const tarvix::binary::BinaryStream* stream = reader_.wrapper().streamForPoint(point);
+    return stream ? stream->name() : fallbackPathFile_;
 }
 
 bool PairExport::exportPoint(uint32_t point, OutputForm& form) {

@@ -14,9 +14,8 @@ namespace {
 using tarvix::binary::AngleRow;
 using tarvix::binary::CirRow;
 using tarvix::binary::ResultRows;
+using tarvix::binary::ResultType;
 
-constexpr int32_t kCirResult = 3;
-constexpr int32_t kAngleResult = 4;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // Identifiers come from u32 fields; anything else (only a damaged reader could give it) is 0
@@ -151,10 +150,10 @@ AssemblyFault assemblePathRecords(tarvix::binary::PathDataReader& reader,
     records.clear();
     Assembly check(combination, sources, messages);
     const auto [p, e, f, i] = combination;
-    if (!reader.queryPathData(cirRows, kCirResult, p, e, f, i)) {
+    if (!reader.queryPathData(cirRows, ResultType::Cir, p, e, f, i)) {
         return check.unreadable(AssemblyFault::CirUnreadable, "CIR");
     }
-    if (!reader.queryPathData(angleRows, kAngleResult, p, e, f, i)) {
+    if (!reader.queryPathData(angleRows, ResultType::Angles, p, e, f, i)) {
         return check.unreadable(AssemblyFault::AnglesUnreadable, "angle");
     }
     const size_t cirCount = cirRows.rowCount();

@@ -12,12 +12,6 @@
 
 namespace rayfold {
 
-namespace {
-
-constexpr int32_t kCirFileName = 3;
-
-}  // namespace
-
 CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
                      RunMessages& messages, DirectoryReport& report)
     : directory_(std::move(canonicalDirectory)), messages_(messages), report_(report) {
@@ -49,9 +43,10 @@ bool CsvOutput::endPair() {
 
 std::string CsvOutput::pathOf(const Combination& c) const {
     const QString name =
-        resultFileNameIn(kCirFileName, directory_, static_cast<uint16_t>(pair_.txSetId),
-                         pair_.txPoint, static_cast<uint16_t>(pair_.rxSetId),
-                         static_cast<int32_t>(c.rxPoint), c.txElement, c.rxElement, c.instance) +
+        resultFileNameIn(tarvix::binary::ResultType::Cir, directory_,
+                         static_cast<uint16_t>(pair_.txSetId), pair_.txPoint,
+                         static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(c.rxPoint),
+                         c.txElement, c.rxElement, c.instance) +
         QStringLiteral(".csv");
     return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
 }

@@ -306,7 +306,12 @@ TEST_F(ExportRobustness, AReaderThatCannotBeBuiltNamesTheFileAtFault) {
                            "  Processing binary paths file: paths.pair00.pts000000-000001.bin\n"
                            "  Error: Unable to write CSV files for: " +
                            directory + "\n\n");
-    EXPECT_EQ(run.err, "rayfold: " + directory + "/run.inst: could not open\n");
+    // The reader's own reason, after the file it names; its wording is the reader's.
+    const std::string prefix = "rayfold: " + directory + "/run.inst: ";
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix);
+    EXPECT_GT(run.err.size(), prefix.size() + 1);
+    EXPECT_EQ(occurrences(run.err, "\n"), 1u);
+    EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(run.status, 1);
 }
 
