@@ -39,15 +39,21 @@ class Assembly {
         return fault;
     }
 
-    AssemblyFault unreadable(AssemblyFault fault, const char* what) {
+    // The reader's own reason when a file is at fault; else which data could not be had.
+    AssemblyFault unreadable(AssemblyFault fault, const char* what,
+                             const tarvix::binary::ReadFailure& failure) {
         std::ostringstream line;
         line << "    Error: Unable to retrieve " << what << " data for rx point " << point()
              << "; exiting.";
         std::ostringstream why;
-        why << what << " data of rx point " << point() << " (tx element " << combination_.txElement
-            << ", rx element " << combination_.rxElement << ", instance " << combination_.instance
-            << ") cannot be read";
-        return fail(fault, line, sources_.pathResults, why);
+        if (!failure.reason.empty()) {
+            why << failure.reason;
+        } else {
+            why << what << " data of rx point " << point() << " (tx element "
+                << combination_.txElement << ", rx element " << combination_.rxElement
+                << ", instance " << combination_.instance << ") cannot be read";
+        }
+        return fail(fault, line, failure.file.empty() ? sources_.pathResults : failure.file, why);
     }
 
     AssemblyFault countsDiffer(size_t cirCount, size_t angleCount) {
@@ -151,10 +157,10 @@ AssemblyFault assemblePathRecords(tarvix::binary::PathDataReader& reader,
     Assembly check(combination, sources, messages);
     const auto [p, e, f, i] = combination;
     if (!reader.queryPathData(cirRows, ResultType::Cir, p, e, f, i)) {
-        return check.unreadable(AssemblyFault::CirUnreadable, "CIR");
+        return check.unreadable(AssemblyFault::CirUnreadable, "CIR", reader.lastFailure());
     }
     if (!reader.queryPathData(angleRows, ResultType::Angles, p, e, f, i)) {
-        return check.unreadable(AssemblyFault::AnglesUnreadable, "angle");
+        return check.unreadable(AssemblyFault::AnglesUnreadable, "angle", reader.lastFailure());
     }
     const size_t cirCount = cirRows.rowCount();
     if (cirCount != angleRows.rowCount()) {
