@@ -1,33 +1,23 @@
 #include "app/CsvExport.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <set>
-#include <tuple>
-#include <utility>
+#include <exception>
+#include <new>
+#include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
-#include "app/PathIdFile.h"
-#include "app/PathRecords.h"
-#include "app/ResultFileName.h"
+#include "app/export/DirectoryMessages.h"
+#include "app/export/PairExport.h"
+#include "app/export/ReaderMessages.h"
+#include "app/output/CsvOutput.h"
 #include "app/run/DirectoryReport.h"
-#include "app/run/FileErrors.h"
-#include "app/run/ReaderMessages.h"
+#include "app/run/ProgressForm.h"
 #include "app/run/ResultSet.h"
-#include "app/run/RunMessages.h"
 #include "app/run/RunProgress.h"
+#include "app/run/StandardStreamMessages.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -37,237 +27,100 @@ namespace {
 using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
-using tarvix::binary::ResultType;
 
-template <typename T>
-void appendChars(std::string& out, T value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+std::string localPath(const QString& path) {
+    return path.toLocal8Bit().toStdString();
 }
 
-std::string absoluteLocal(const QString& name) {
-    return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
+enum class EntryOutcome { Exported, NotAllWritten, NoReader };
+
+// One entry's pair through its own reader.
+EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
+                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
+    messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+    ReaderMessages diagnostics(messages);
+    PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
+                          entry.singlePointIndex, -1, diagnostics);
+    if (!reader.isValid()) {
+        const tarvix::binary::ReadFailure& failure = reader.buildFailure();
+        messages.directoryFailure(
+            {failure.file.empty() ? localPath(set.indexFilePath) : failure.file,
+             failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
+        return EntryOutcome::NoReader;
+    }
+    const std::string entryFile = localPath(
+        QFileInfo(QDir(directory), QString::fromStdString(entry.fileName)).absoluteFilePath());
+    PairExport walk(reader, describePair(entry, reader), directory, entryFile, messages, report);
+    return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
-// One write per file. Opened without blocking, so that a FIFO in the file's place fails instead
-// of waiting for a reader; only a regular file counts as written. A file the data did not fully
-// reach is removed rather than left looking complete.
-// On failure, why is set to the cause in plain words.
-bool saveCsvFile(const std::string& path, const std::string& text, std::string& why) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    why = regular ? "" : "not a regular file";
-    bool written = regular;
-    size_t done = 0;
-    while (written && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-        if (!written) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-        }
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written && !closed) {
-        why = std::strerror(errno);
-    }
-    if (!written || !closed) {
-        if (regular) {
-            ::unlink(path.c_str());
-        }
-        return false;
-    }
-    return true;
-}
-
-// What the CSV files of one index entry share.
-struct EntryExport {
-    const PathFileEntry& entry;
-    PathDataReader& reader;
-    QString directory;        // canonical path of the results directory: the ".p2m" files
-    QString outputDirectory;  // canonical path of the folder the CSV files go to
-    RunMessages& messages;
-    DirectoryReport& report;
-    RunProgress& progress;
-    std::string text;  // reused for every file
+bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
+                   DirectoryReport& report) {
+    const QString directory = QDir(set.directory).canonicalPath();
     bool allWritten = true;
-
-    uint16_t txSet() const { return static_cast<uint16_t>(entry.txSetId); }
-    uint16_t rxSet() const { return static_cast<uint16_t>(entry.rxSetId); }
-
-    std::vector<PathIdEntry> pathIdsOf(uint32_t point) const;
-    void writeCombination(const std::vector<PathRecord>& records, uint32_t point, uint16_t e,
-                          uint16_t f, uint16_t i);
-    void run();
-};
-
-std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
-    // Monostatic results name the identifier file by the receiver point on both sides.
-    const int32_t txPoint = entry.kind == tarvix::binary::MonostaticPathResults
-                                ? static_cast<int32_t>(point)
-                                : entry.singlePointIndex;
-    const QString name = resultFileNameIn(ResultType::PathIds, directory, txSet(), txPoint, rxSet(),
-                                          static_cast<int32_t>(point), 0, 0, 0) +
-                         QStringLiteral(".p2m");
-    std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
-    if (!entries) {
-        messages.line(MessageKind::Warning,
-                      "    Warning: Path ids file " + name.toLocal8Bit().toStdString() +
-                          " does not exist or could not be opened. No path interaction strings "
-                          "will be exported.");
-        ++report.warnings;
-        return {};
+    for (const PathFileEntry& entry : set.index.pathFiles) {
+        const EntryOutcome outcome = exportEntry(set, entry, directory, form, messages, report);
+        if (outcome == EntryOutcome::NoReader) {
+            return false;
+        }
+        allWritten = allWritten && outcome == EntryOutcome::Exported;
     }
-    return std::move(*entries);
+    return allWritten;
 }
 
-void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
-                                   uint16_t e, uint16_t f, uint16_t i) {
-    const QString name =
-        resultFileNameIn(ResultType::Cir, outputDirectory, txSet(), entry.singlePointIndex, rxSet(),
-                         static_cast<int32_t>(point), e, f, i) +
-        QStringLiteral(".csv");
-    const std::string path = absoluteLocal(name);
-    messages.line(MessageKind::Detail, "    Writing CSV file: " + path);
-    text.assign(kCsvHeader);
-    text += '\n';
-    for (const PathRecord& record : records) {
-        writeCsvRow(text, record);
+// messages: the directory's own, counting into report.
+bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
+                   DirectoryReport& report) {
+    report.exported = false;
+    if (!set.loaded) {
+        return false;
     }
-    std::string why;
-    if (!saveCsvFile(path, text, why)) {
-        messages.line(MessageKind::Error, "    Error: Unable to write CSV file: " + path);
-        recordFileError(messages, report, path, why);
-        allWritten = false;
-        return;
+    const std::string directory = localPath(set.directory);
+    try {
+        report.exported = exportEntries(set, form, messages, report);
+    } catch (const std::bad_alloc&) {
+        messages.directoryFailure({directory, "out of memory"});
+    } catch (const std::exception& error) {
+        messages.directoryFailure({directory, error.what()});
+    } catch (...) {
+        messages.directoryFailure({directory, "unexpected failure"});
     }
-    ++report.filesWritten;
-    report.bytesWritten += text.size();
-    progress.fileWritten();
-}
-
-void EntryExport::run() {
-    const uint32_t pointCount = reader.receiverPointCount();
-    const uint16_t txElements = reader.txElementCount();
-    const uint16_t rxElements = reader.rxElementCount();
-    const uint16_t instances = reader.instanceCount();
-    for (uint32_t p = 0; p < pointCount; ++p) {
-        const std::vector<PathIdEntry> pathIds = pathIdsOf(p);
-        // Without paths and identifiers no combination writes a file or a line.
-        if (pathIds.empty() && reader.pointHoldsNoPaths(p, txElements, rxElements, instances)) {
-            progress.pointDone();
-            continue;
-        }
-        for (uint16_t e = 0; e < txElements; ++e) {
-            for (uint16_t f = 0; f < rxElements; ++f) {
-                for (uint16_t i = 0; i < instances; ++i) {
-                    const std::vector<PathRecord> records =
-                        assemblePathRecords(reader, pathIds, p, e, f, i);
-                    if (!records.empty()) {
-                        writeCombination(records, p, e, f, i);
-                    }
-                }
-            }
-        }
-        progress.pointDone();
-    }
+    return report.exported;
 }
 
 }  // namespace
 
-std::string_view pathTypeName(uint32_t code) {
-    switch (code) {
-        case 1:
-            return "specular";
-        case 2:
-            return "aggregate_PO";
-        case 3:
-            return "display";
-        case 4:
-            return "diffuse_scattering";
-        case 5:
-            return "time_bin";
-        case 6:
-            return "arrival_angle_bin";
-        case 7:
-            return "departure_angle_bin";
-        case 16:
-            return "any";
-        default:
-            return "unknown";
-    }
+bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
+                     DirectoryReport& report) {
+    DirectoryMessages counted(messages, report);
+    return exportCounted(set, form, counted, report);
 }
 
-void appendCsvNumber(std::string& out, double value) {
-    // to_chars would write "-nan" for a NaN with its sign bit set.
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
-    out.append(buffer, result.ptr);
-}
-
-void writeCsvRow(std::string& out, const PathRecord& record) {
-    appendChars(out, record.pathId);
-    out += ',';
-    out += record.interactions;
-    out += ',';
-    out += pathTypeName(record.pathId & 0xFu);
-    for (double value : {record.powerDbm, record.phaseDeg, record.toaSeconds, record.aoaPhiDeg,
-                         record.aoaThetaDeg, record.aodPhiDeg, record.aodThetaDeg}) {
-        out += ',';
-        appendCsvNumber(out, value);
-    }
-    out += '\n';
-}
-
-bool exportResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report,
+bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
                      RunProgress& progress) {
-    if (!set.loaded) {
-        return false;
+    std::vector<PairDescription> pairs;
+    for (const PathFileEntry& entry : set.index.pathFiles) {
+        pairs.push_back(describeEntry(entry));
     }
-    const QString directory = QDir(set.directory).canonicalPath();
-    const QString outputDirectory = set.outputDirectory.isEmpty() ? directory : set.outputDirectory;
-    std::set<std::tuple<int32_t, int32_t, int32_t>> pairsSeen;
-    bool allWritten = true;
-    const size_t entryCount = set.index.pathFiles.size();
-    for (size_t k = 0; k < entryCount; ++k) {
-        const PathFileEntry& entry = set.index.pathFiles[k];
-        messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
-        ReaderMessages readerMessages(messages);
-        PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId,
-                              entry.rxSetId, entry.singlePointIndex, -1, readerMessages);
-        if (!reader.isValid()) {
-            const tarvix::binary::ReadFailure& failure = reader.buildFailure();
-            recordFileError(messages, report, failure.file.empty() ? entry.fileName : failure.file,
-                            failure.reason.empty() ? "cannot be read" : failure.reason);
-            return false;
-        }
-        const uint32_t points = reader.receiverPointCount();
-        if (pairsSeen.emplace(entry.txSetId, entry.rxSetId, entry.singlePointIndex).second) {
-            ++report.pairs;
-            report.receiverPoints += points;
-        }
-        progress.pairStarted(k, entryCount, points);
-        EntryExport job{entry,    reader, directory, outputDirectory, messages, report,
-                        progress, {},     true};
-        job.run();
-        allWritten = allWritten && job.allWritten;
-    }
-    return allWritten;
+    DirectoryMessages counted(messages, report);
+    const QString output =
+        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
+    CsvOutput csv(output, pairs, counted, report);
+    ProgressForm watched(csv, progress, pairs.size());
+    return exportCounted(set, watched, counted, report);
+}
+
+bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report) {
+    RunProgress unwatched;
+    return exportResultSet(set, messages, report, unwatched);
+}
+
+bool exportResultSet(ResultSet& set) {
+    StandardStreamMessages messages;
+    DirectoryReport report;
+    report.directory = localPath(set.directory);
+    report.loaded = set.loaded;
+    return exportResultSet(set, messages, report);
 }
 
 }  // namespace rayfold

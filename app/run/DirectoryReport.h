@@ -26,6 +26,9 @@ struct DirectoryReport {
     uint64_t bytesWritten = 0;
     double seconds = 0;
     std::vector<FileError> errors;
+
+    // Everything that should have been written was; warnings do not count.
+    bool complete() const { return loaded && exported && combinationsSkipped == 0; }
 };
 
 }  // namespace rayfold

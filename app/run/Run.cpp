@@ -1,7 +1,9 @@
 #include "app/run/Run.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include <QDir>
@@ -45,13 +47,25 @@ bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryRep
     return true;
 }
 
+// Any failure of the load, running out of memory included, fails the directory alone.
+bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
+    try {
+        return loadResultSet(set, messages, report);
+    } catch (const std::bad_alloc&) {
+        recordFileError(messages, report, report.directory, "out of memory");
+    } catch (const std::exception& error) {
+        recordFileError(messages, report, report.directory, error.what());
+    }
+    return false;
+}
+
 void exportDirectory(DirectoryReport& report, const RunOptions& options, RunMessages& messages,
                      RunProgress& progress) {
     const auto start = std::chrono::steady_clock::now();
     messages.line(MessageKind::Detail, "");
     ResultSet set;
     set.directory = QString::fromLocal8Bit(report.directory);
-    set.loaded = report.loaded = loadResultSet(set, messages, report);
+    set.loaded = report.loaded = loadOrReport(set, messages, report);
     if (!set.loaded) {
         messages.line(MessageKind::Error, "  Error: Unable to load data from: " + report.directory);
     } else {

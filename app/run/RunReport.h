@@ -13,13 +13,13 @@ struct RunReport {
     // it hit have no entry.
     bool stoppedEarly = false;
 
-    // 0 when every directory loaded and exported without an error, 1 otherwise.
+    // 0 when every directory wrote everything it should (warnings aside), 1 otherwise.
     int exitStatus() const {
         if (stoppedEarly) {
             return 1;
         }
         for (const DirectoryReport& directory : directories) {
-            if (!directory.loaded || !directory.exported || !directory.errors.empty()) {
+            if (!directory.complete()) {
                 return 1;
             }
         }

@@ -1,12 +1,12 @@
-#include "app/run/ReaderMessages.h"
+#include "app/export/ReaderMessages.h"
+
+#include "app/run/RunMessages.h"
 
 namespace rayfold {
 
-using tarvix::binary::DiagnosticKind;
-using tarvix::binary::DiagnosticSource;
-
 void ReaderMessages::report(const tarvix::binary::Diagnostic& diagnostic) {
-    if (diagnostic.source == DiagnosticSource::CacheBuild) {
+    using tarvix::binary::DiagnosticKind;
+    if (diagnostic.source == tarvix::binary::DiagnosticSource::CacheBuild) {
         return;
     }
     const MessageKind kind = diagnostic.kind == DiagnosticKind::Error     ? MessageKind::Error

@@ -2,17 +2,16 @@
 
 #include <rayfold/binary/Diagnostics.h>
 
-#include "app/run/RunMessages.h"
-
 namespace rayfold {
 
-// The readers' remarks on the files they read ("Legacy paths file...") as lines of the run, so
-// that a quiet console drops the notes and keeps the warnings and errors. The build's own
-// progress lines are dropped: the export reports a failed build by its outcome.
+class RunMessages;
+
+// A reader's diagnostics as the export shows them: what the file readers remark on the files
+// ("Legacy paths file...") becomes a line of the run; the cache build's progress and failure
+// messages are dropped (a failed build is reported from the reader's buildFailure()).
 class ReaderMessages : public tarvix::binary::Diagnostics {
   public:
     explicit ReaderMessages(RunMessages& messages) : messages_(messages) {}
-
     void report(const tarvix::binary::Diagnostic& diagnostic) override;
 
   private:
