@@ -1,8 +1,11 @@
 #include "app/CsvExport.h"
 
 #include <exception>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
 #include "app/run/DirectoryReport.h"
+#include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
 #include "app/run/ResultSet.h"
 #include "app/run/RunProgress.h"
@@ -37,7 +41,6 @@ enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 // One entry's pair through its own reader.
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
-    messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
     ReaderMessages diagnostics(messages);
     PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
                           entry.singlePointIndex, -1, diagnostics);
@@ -54,16 +57,53 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
     return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
+// What the reader of an entry is built from: entries that agree on it hold the same pair.
+using PairKey = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+
+PairKey pairKeyOf(const PathFileEntry& entry) {
+    return {entry.txSetId, entry.rxSetId, entry.singlePointIndex, entry.kind};
+}
+
+// Keeps a directory's messages in a log for as long as it lives.
+class KeptIn {
+  public:
+    KeptIn(DirectoryMessages& messages, MessageLog& log) : messages_(messages) {
+        messages_.keepIn(&log);
+    }
+    ~KeptIn() { messages_.keepIn(nullptr); }
+    KeptIn(const KeptIn&) = delete;
+    KeptIn& operator=(const KeptIn&) = delete;
+
+  private:
+    DirectoryMessages& messages_;
+};
+
+struct ExportedPair {
+    EntryOutcome outcome = EntryOutcome::Exported;
+    MessageLog lines;  // everything its export said after its heading
+};
+
+// A pair listed in several path files is exported at its first entry; the later ones tell its
+// lines again, uncounted, without reading or writing anything.
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
                    DirectoryReport& report) {
     const QString directory = QDir(set.directory).canonicalPath();
+    std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        const EntryOutcome outcome = exportEntry(set, entry, directory, form, messages, report);
-        if (outcome == EntryOutcome::NoReader) {
+        const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
+        ExportedPair& pair = found->second;
+        messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+        if (first) {
+            const KeptIn kept(messages, pair.lines);
+            pair.outcome = exportEntry(set, entry, directory, form, messages, report);
+        } else {
+            pair.lines.replayTo(messages.uncounted());
+        }
+        if (pair.outcome == EntryOutcome::NoReader) {
             return false;
         }
-        allWritten = allWritten && outcome == EntryOutcome::Exported;
+        allWritten = allWritten && pair.outcome == EntryOutcome::Exported;
     }
     return allWritten;
 }
@@ -99,8 +139,11 @@ bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messag
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
                      RunProgress& progress) {
     std::vector<PairDescription> pairs;
+    std::set<PairKey> distinct;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        pairs.push_back(describeEntry(entry));
+        if (distinct.insert(pairKeyOf(entry)).second) {
+            pairs.push_back(describeEntry(entry));
+        }
     }
     DirectoryMessages counted(messages, report);
     const QString output =
