@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-#include "app/output/CsvRow.h"
 #include "app/output/ResultFileName.h"
 #include "app/output/SafeFile.h"
 #include "app/run/DirectoryReport.h"
@@ -86,8 +85,9 @@ bool CsvOutput::writeCombination(const Combination& combination,
     }
     text_.assign(kCsvHeader);
     text_ += '\n';
+    rows_.beginFile();
     for (const PathRecord& record : records) {
-        writeCsvRow(text_, record);
+        rows_.append(text_, record);
     }
     if (const std::string why = replaceFile(path, text_); !why.empty()) {
         return fail(path, why);

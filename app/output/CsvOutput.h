@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "app/output/CsvRow.h"
 #include "app/output/OutputForm.h"
 
 namespace rayfold {
@@ -57,6 +58,7 @@ class CsvOutput : public OutputForm {
     std::set<NameKey> sharedKeys_;
     std::map<std::string, PairIdentity> written_;  // files of pairs that share names
     std::string text_;                             // reused for every file
+    CsvRowWriter rows_;
 };
 
 }  // namespace rayfold
