@@ -5,7 +5,6 @@
 #include <new>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <QDir>
@@ -22,6 +21,7 @@
 #include "app/run/ResultSet.h"
 #include "app/run/RunProgress.h"
 #include "app/run/StandardStreamMessages.h"
+#include "app/run/WorkPlan.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -51,17 +51,9 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
              failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
         return EntryOutcome::NoReader;
     }
-    const std::string entryFile = localPath(
-        QFileInfo(QDir(directory), QString::fromStdString(entry.fileName)).absoluteFilePath());
+    const std::string entryFile = entryFileOf(directory, entry);
     PairExport walk(reader, describePair(entry, reader), directory, entryFile, messages, report);
     return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
-}
-
-// What the reader of an entry is built from: entries that agree on it hold the same pair.
-using PairKey = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-
-PairKey pairKeyOf(const PathFileEntry& entry) {
-    return {entry.txSetId, entry.rxSetId, entry.singlePointIndex, entry.kind};
 }
 
 // Keeps a directory's messages in a log for as long as it lives.

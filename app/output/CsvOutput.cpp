@@ -13,15 +13,26 @@ namespace rayfold {
 
 CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
                      RunMessages& messages, DirectoryReport& report)
-    : directory_(std::move(canonicalDirectory)), messages_(messages), report_(report) {
+    : directory_(std::move(canonicalDirectory)),
+      messages_(messages),
+      report_(report),
+      sharedKeys_(sharedKeysOf(pairs)) {}
+
+std::set<CsvOutput::NameKey> CsvOutput::sharedKeysOf(const std::vector<PairDescription>& pairs) {
+    std::set<NameKey> shared;
     std::map<NameKey, PairIdentity> firstOwner;
     for (const PairDescription& pair : pairs) {
         const PairIdentity identity{pair.txSetId, pair.rxSetId, pair.txPoint};
         const auto [found, added] = firstOwner.try_emplace(nameKeyOf(identity), identity);
         if (!added && found->second != identity) {
-            sharedKeys_.insert(found->first);
+            shared.insert(found->first);
         }
     }
+    return shared;
+}
+
+bool CsvOutput::namesShared(const std::vector<PairDescription>& pairs) {
+    return !sharedKeysOf(pairs).empty();
 }
 
 CsvOutput::NameKey CsvOutput::nameKeyOf(const PairIdentity& pair) {

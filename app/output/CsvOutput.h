@@ -32,6 +32,9 @@ class CsvOutput : public OutputForm {
                           std::span<const PathRecord> records) override;
     bool endPair() override;
 
+    // Whether two of the pairs share file names, so that which writes a name first matters.
+    static bool namesShared(const std::vector<PairDescription>& pairs);
+
   private:
     // Which pair wrote a file: the names keep only part of it.
     struct PairIdentity {
@@ -44,6 +47,7 @@ class CsvOutput : public OutputForm {
     // What of a pair its file names keep.
     using NameKey = std::tuple<uint16_t, uint16_t, int32_t>;
     static NameKey nameKeyOf(const PairIdentity& pair);
+    static std::set<NameKey> sharedKeysOf(const std::vector<PairDescription>& pairs);
 
     std::string pathOf(const Combination& combination) const;
     // Empty when the current pair may write path; else why not.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace rayfold {
@@ -9,6 +10,11 @@ struct RunOptions {
     // Empty: each directory's files are written into the directory itself. Otherwise the files
     // of a results directory go to outputDirectory/NAME, NAME its own folder name.
     std::string outputDirectory;
+    // Workers exporting at once; 0: as many as the cores the process may run on.
+    unsigned jobs = 0;
+    // Export only part shardIndex (1..shardCount) of the work; 1 of 1 is all of it.
+    uint32_t shardIndex = 1;
+    uint32_t shardCount = 1;
 };
 
 }  // namespace rayfold
