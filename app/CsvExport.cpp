@@ -32,8 +32,6 @@ using tarvix::binary::PathFileEntry;
 
 constexpr int32_t kBinaryIndexBuild = 5;
 constexpr int32_t kCirFileName = 3;
-constexpr int32_t kPathIdsFileName = 20;
-constexpr int32_t kMonostaticKind = 8;
 
 template <typename T>
 void appendChars(std::string& out, T value) {
@@ -88,29 +86,10 @@ struct EntryExport {
     uint16_t txSet() const { return static_cast<uint16_t>(entry.txSetId); }
     uint16_t rxSet() const { return static_cast<uint16_t>(entry.rxSetId); }
 
-    std::vector<PathIdEntry> pathIdsOf(uint32_t point) const;
     void writeCombination(const std::vector<PathRecord>& records, uint32_t point, uint16_t e,
                           uint16_t f, uint16_t i);
     void run();
 };
-
-std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
-    // Monostatic results name the identifier file by the receiver point on both sides.
-    const int32_t txPoint =
-        entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
-    const QString name = resultFileNameIn(kPathIdsFileName, directory, txSet(), txPoint, rxSet(),
-                                          static_cast<int32_t>(point), 0, 0, 0) +
-                         QStringLiteral(".p2m");
-    std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
-    if (!entries) {
-        std::cout << "    Warning: Path ids file " << name.toLocal8Bit().constData()
-                  << " does not exist or could not be opened. No path interaction strings will "
-                     "be exported."
-                  << std::endl;
-        return {};
-    }
-    return std::move(*entries);
-}
 
 void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
                                    uint16_t e, uint16_t f, uint16_t i) {
@@ -136,7 +115,7 @@ void EntryExport::run() {
     const uint16_t rxElements = reader.rxElementCount();
     const uint16_t instances = reader.instanceCount();
     for (uint32_t p = 0; p < pointCount; ++p) {
-        const std::vector<PathIdEntry> pathIds = pathIdsOf(p);
+        const std::vector<PathIdEntry> pathIds = pathIdsOfPoint(entry, directory, p);
         // Without paths and identifiers no combination writes a file or a line.
         if (pathIds.empty() && reader.pointHoldsNoPaths(p, txElements, rxElements, instances)) {
             continue;

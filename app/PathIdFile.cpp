@@ -2,17 +2,25 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+
+#include "app/ResultFileName.h"
+#include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathResults.h>
 
 namespace rayfold {
 
 namespace {
+
+constexpr int32_t kPathIdsFileName = 20;
+constexpr int32_t kMonostaticKind = 8;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -105,6 +113,27 @@ std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path) 
         return std::nullopt;
     }
     return parsePathIds(text);
+}
+
+std::vector<PathIdEntry> pathIdsOfPoint(const tarvix::binary::PathFileEntry& entry,
+                                        const QString& canonicalDirectory, uint32_t point) {
+    const int32_t txPoint =
+        entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
+    const QString name =
+        resultFileNameIn(kPathIdsFileName, canonicalDirectory, static_cast<uint16_t>(entry.txSetId),
+                         txPoint, static_cast<uint16_t>(entry.rxSetId), static_cast<int32_t>(point),
+                         0, 0, 0) +
+        QStringLiteral(".p2m");
+    std::optional<std::vector<PathIdEntry>> entries =
+        readPathIdFile(QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString());
+    if (!entries) {
+        std::cout << "    Warning: Path ids file " << name.toLocal8Bit().constData()
+                  << " does not exist or could not be opened. No path interaction strings will "
+                     "be exported."
+                  << std::endl;
+        return {};
+    }
+    return std::move(*entries);
 }
 
 }  // namespace rayfold

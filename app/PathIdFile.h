@@ -5,7 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include "app/PathRecords.h"
+
+namespace tarvix::binary {
+struct PathFileEntry;
+}
 
 namespace rayfold {
 
@@ -19,5 +25,11 @@ std::vector<PathIdEntry> parsePathIds(std::string_view text);
 // Reads and parses the file at path (local 8-bit name). Empty when it is not a regular file or
 // cannot be opened or read through to its end.
 std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path);
+
+// The identifier entries of one receiver point of an index entry, read from its ".p2m" file in
+// the canonical directory. Monostatic results name that file by the receiver point on both
+// sides. A file that cannot be read gives the "Path ids file" warning line and no entries.
+std::vector<PathIdEntry> pathIdsOfPoint(const tarvix::binary::PathFileEntry& entry,
+                                        const QString& canonicalDirectory, uint32_t point);
 
 }  // namespace rayfold

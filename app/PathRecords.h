@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/output/OutputForm.h"
+
 namespace tarvix::binary {
 class PathDataReader;
 }
@@ -16,19 +18,6 @@ struct PathIdEntry {
     std::string interactions;  // one whitespace-free word, bytes as read
 
     bool operator==(const PathIdEntry&) const = default;
-};
-
-// One path of one CSV file, in the units of its columns.
-struct PathRecord {
-    uint32_t pathId = 0;
-    std::string interactions;  // empty when the point had no identifier file entries
-    double powerDbm = 0;       // dBmW
-    double phaseDeg = 0;       // degrees, not wrapped
-    double toaSeconds = 0;     // seconds
-    double aoaPhiDeg = 0;
-    double aoaThetaDeg = 0;
-    double aodPhiDeg = 0;
-    double aodThetaDeg = 0;
 };
 
 // The paths of receiver point `point` for transmitter element e, receiver element f and

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "app/CsvExport.h"
+#include "app/Hdf5Export.h"
 #include "app/Version.h"
 #include <rayfold/binary/BinaryStream.h>
 
@@ -100,7 +101,7 @@ bool loadResultSet(ResultSet& set) {
     return true;
 }
 
-bool processDirectories(const QStringList& directories) {
+bool processDirectories(const QStringList& directories, OutputFormat format) {
     QTextStream& out = console();
     bool allDone = true;
     for (const QString& directory : directories) {
@@ -111,7 +112,10 @@ bool processDirectories(const QStringList& directories) {
         if (!set.loaded) {
             out << "  Error: Unable to load data from: " << directory << Qt::endl;
             allDone = false;
-        } else if (!exportResultSet(set)) {
+        } else if (format == OutputFormat::Hdf5 && !exportResultSetHdf5(set)) {
+            out << "  Error: Unable to write HDF5 file for: " << directory << Qt::endl;
+            allDone = false;
+        } else if (format == OutputFormat::Csv && !exportResultSet(set)) {
             out << "  Error: Unable to write CSV files for: " << directory << Qt::endl;
             allDone = false;
         }
@@ -124,14 +128,21 @@ int runProgram(const QStringList& arguments) {
         printUsage();
         return 0;
     }
+    // Until the command line has its parser: "--format csv|hdf5" before the directories.
+    QStringList directories = arguments.mid(1);
+    OutputFormat format = OutputFormat::Csv;
+    if (directories.size() >= 2 && directories.front() == QStringLiteral("--format") &&
+        (directories[1] == QStringLiteral("csv") || directories[1] == QStringLiteral("hdf5"))) {
+        format = directories[1] == QStringLiteral("hdf5") ? OutputFormat::Hdf5 : OutputFormat::Csv;
+        directories = directories.mid(2);
+    }
     printBanner();
     QTextStream& out = console();
     out << Qt::endl;
-    const QStringList directories = arguments.mid(1);
     for (const QString& directory : directories) {
         out << "Adding directory for processing: " << directory << Qt::endl;
     }
-    const bool allDone = processDirectories(directories);
+    const bool allDone = processDirectories(directories, format);
     out << Qt::endl;
     return allDone ? 0 : 1;
 }

@@ -36,8 +36,11 @@ void printUsage();
 // file has opened; what the file holds is not judged here.
 bool loadResultSet(ResultSet& set);
 
+// The output form of an export: CSV files, or one HDF5 file per directory.
+enum class OutputFormat { Csv, Hdf5 };
+
 // Loads and exports each directory in order. Returns true when every one succeeded.
-bool processDirectories(const QStringList& directories);
+bool processDirectories(const QStringList& directories, OutputFormat format = OutputFormat::Csv);
 
 // The whole program for an argument list whose first element is the program itself. Returns the
 // exit status: 0 for the usage text or when every directory loaded and exported, 1 otherwise.
