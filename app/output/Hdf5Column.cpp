@@ -23,8 +23,9 @@ Hdf5Handle creationProperties(const Hdf5ColumnLayout& layout) {
 
 }  // namespace
 
-Hdf5Column::Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& layout)
-    : layout_(layout) {
+Hdf5Column::Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& layout,
+                       Hdf5ChunkWriter& writer)
+    : writer_(writer), layout_(layout) {
     const int rank = layout.width == 1 ? 1 : 2;
     const hsize_t dims[2] = {0, layout.width};
     const hsize_t maxDims[2] = {H5S_UNLIMITED, layout.width};
@@ -45,6 +46,13 @@ Hdf5Column::Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& la
     }
 }
 
+Hdf5Column::~Hdf5Column() {
+    // Blocks of this dataset may still be waiting to be written.
+    if (dataset_) {
+        writer_.drain();
+    }
+}
+
 bool Hdf5Column::append(const void* row) {
     if (!ok_) {
         return false;
@@ -59,25 +67,17 @@ bool Hdf5Column::flush() {
     if (!ok_ || buffered_ == 0) {
         return ok_;
     }
-    const int rank = layout_.width == 1 ? 1 : 2;
-    const hsize_t total[2] = {written_ + buffered_, layout_.width};
-    const hsize_t start[2] = {written_, 0};
-    const hsize_t count[2] = {buffered_, layout_.width};
-    ok_ = H5Dset_extent(dataset_.get(), total) >= 0;
-    const Hdf5Handle fileSpace(ok_ ? H5Dget_space(dataset_.get()) : H5I_INVALID_HID, H5Sclose);
-    const Hdf5Handle memorySpace(H5Screate_simple(rank, count, nullptr), H5Sclose);
-    ok_ =
-        ok_ && fileSpace && memorySpace &&
-        H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0 &&
-        H5Dwrite(dataset_.get(), layout_.memoryType, memorySpace.get(), fileSpace.get(),
-                 H5P_DEFAULT, buffer_.data()) >= 0;
+    Hdf5RowBlock block{dataset_.get(), layout_.memoryType, layout_.width,
+                       written_,       buffered_,          std::move(buffer_)};
+    ok_ = writer_.submit(std::move(block), buffer_);
+    buffer_.resize(layout_.chunkRows * layout_.width * layout_.elementSize);
     written_ += buffered_;
     buffered_ = 0;
     return ok_;
 }
 
 bool Hdf5Column::closeWithRows(uint64_t rows) {
-    if (flush() && rows > written_) {
+    if (flush() && writer_.drain() && rows > written_) {
         const hsize_t total[2] = {rows, layout_.width};
         ok_ = H5Dset_extent(dataset_.get(), total) >= 0;
         written_ = rows;
@@ -86,7 +86,7 @@ bool Hdf5Column::closeWithRows(uint64_t rows) {
 }
 
 bool Hdf5Column::close() {
-    const bool flushed = flush();
+    const bool flushed = flush() && writer_.drain();
     const bool closed = dataset_.close();
     ok_ = false;
     return flushed && closed;

@@ -6,6 +6,7 @@
 
 #include <hdf5.h>
 
+#include "app/output/Hdf5ChunkWriter.h"
 #include "app/output/Hdf5Handle.h"
 
 namespace rayfold {
@@ -23,11 +24,15 @@ struct Hdf5ColumnLayout {
 };
 
 // A dataset that grows by appended rows, chunked and compressed. Rows gather in a buffer of
-// one chunk and go to the file a whole chunk at a time, so memory stays the same however many
+// one chunk and go to the writer a whole chunk at a time, so memory stays the same however many
 // rows the dataset ends with. After a failure every call returns false.
 class Hdf5Column {
   public:
-    Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& layout);
+    Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& layout,
+               Hdf5ChunkWriter& writer);
+    ~Hdf5Column();
+    Hdf5Column(const Hdf5Column&) = delete;
+    Hdf5Column& operator=(const Hdf5Column&) = delete;
 
     bool valid() const { return ok_; }
     hid_t dataset() const { return dataset_.get(); }
@@ -35,13 +40,14 @@ class Hdf5Column {
 
     // One row: layout.width elements of layout.memoryType.
     bool append(const void* row);
-    // Writes the buffered rows; call before the dataset is closed.
+    // Hands the buffered rows to the writer.
     bool flush();
     bool close();
     // Closes with at least `rows` rows; those never appended read as the fill value.
     bool closeWithRows(uint64_t rows);
 
   private:
+    Hdf5ChunkWriter& writer_;
     Hdf5Handle dataset_;
     Hdf5ColumnLayout layout_;
     std::vector<unsigned char> buffer_;

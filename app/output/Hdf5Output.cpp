@@ -103,7 +103,7 @@ bool Hdf5Output::beginPair(const PairDescription& pair, const LocalPosition& txP
         return fail("the HDF5 file is not ready for a new pair");
     }
     const std::string name = pairGroupName(pair);
-    pair_.emplace(file_.get(), name, pair, txPosition);
+    pair_.emplace(file_.get(), name, pair, txPosition, writer_);
     if (!pair_->valid()) {
         return fail("cannot write the group " + name + " of the HDF5 file");
     }

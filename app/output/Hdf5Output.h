@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "app/output/Hdf5ChunkWriter.h"
 #include "app/output/Hdf5Handle.h"
 #include "app/output/Hdf5PairGroup.h"
 #include "app/output/OutputForm.h"
@@ -59,7 +60,8 @@ class Hdf5Output : public OutputForm {
     std::string directory_;
     Hdf5FileDescription description_;
     std::string temporaryPath_;
-    int descriptor_ = -1;  // keeps the temporary file's identity until the rename
+    int descriptor_ = -1;     // keeps the temporary file's identity until the rename
+    Hdf5ChunkWriter writer_;  // before the file and the pair: they close first
     Hdf5Handle file_;
     std::optional<Hdf5PairGroup> pair_;
     std::string failure_;

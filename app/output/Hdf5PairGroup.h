@@ -19,7 +19,7 @@ namespace rayfold {
 class Hdf5PairGroup {
   public:
     Hdf5PairGroup(hid_t file, const std::string& name, const PairDescription& pair,
-                  const LocalPosition& txPosition);
+                  const LocalPosition& txPosition, Hdf5ChunkWriter& writer);
 
     bool valid() const { return ok_; }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position);
