@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,7 +148,7 @@ bool Hdf5Output::commit() {
     if (!failure_.empty() || !file_ || pair_) {
         return abandon("the HDF5 file is incomplete");
     }
-    if (!file_.close()) {
+    if (!closeFile()) {
         return abandon("cannot write the HDF5 file (is the disk full?)");
     }
     if (!sameFileStillThere()) {
@@ -164,9 +165,32 @@ bool Hdf5Output::commit() {
     return true;
 }
 
-void Hdf5Output::discard() {
+bool Hdf5Output::closeFile() {
+    if (H5Fflush(file_.get(), H5F_SCOPE_LOCAL) < 0) {
+        closeDiscarded();
+        return false;
+    }
+    return file_.close();
+}
+
+// HDF5 cannot close a file whose last writes fail, and then crashes at exit on it. A file that
+// is thrown away needs none of those writes: they go to an anonymous file in memory instead,
+// and the file closes. The temporary file's space is freed at once.
+void Hdf5Output::closeDiscarded() {
+    void* handle = nullptr;
+    if (file_ && H5Fget_vfd_handle(file_.get(), H5P_DEFAULT, &handle) >= 0 && handle != nullptr) {
+        const int sink = ::memfd_create("discarded.h5", MFD_CLOEXEC);
+        if (sink >= 0) {
+            ::dup3(sink, *static_cast<int*>(handle), O_CLOEXEC);
+            ::close(sink);
+        }
+    }
     pair_.reset();
     file_.close();
+}
+
+void Hdf5Output::discard() {
+    closeDiscarded();
     if (!temporaryPath_.empty() && sameFileStillThere()) {
         ::unlink(temporaryPath_.c_str());
     }

@@ -55,6 +55,8 @@ class Hdf5Output : public OutputForm {
     bool createTemporaryFile();
     bool writeRootAttributes();
     bool sameFileStillThere() const;
+    bool closeFile();
+    void closeDiscarded();
     void discard();
 
     std::string directory_;

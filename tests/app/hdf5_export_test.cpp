@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include <QProcess>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include "support/ExportModel.h"
@@ -260,6 +263,49 @@ TEST_F(Hdf5Export, DirectoryThatFailsLeavesNoFile) {
         after.insert(item.path().filename().string());
     }
     EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A full disk: the results directory is copied into a small file system of its own, which
+// needs a mount namespace (root); skipped where there is none.
+TEST_F(Hdf5Export, FullDiskLeavesNoFileAndFailsTheDirectory) {
+    GeneratorOptions options;
+    options.receiverPoints = 400;
+    options.maxPathsPerPoint = 20;
+    const ResultSetGenerator generator(options);
+    const std::string source = makeDir("source");
+    generator.write(source);
+    uintmax_t pages = 64;  // room for a few chunks of paths.h5, not for all of them
+    for (const auto& item : fs::directory_iterator(source)) {
+        pages += (item.file_size() + 4095) / 4096;
+    }
+    const std::string directory = makeDir("full");
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs -o size=%1k tmpfs \"$1\" || exit 99; "
+                                  "cp -r \"$2\"/. \"$1\" || exit 98; "
+                                  "\"$0\" --format hdf5 \"$1\"; status=$?; "
+                                  "echo \"left:\" $(ls -a \"$1\" | grep h5); exit $status")
+                       .arg(pages * 4),
+                   QStringLiteral(RAYFOLD_EXECUTABLE), QString::fromStdString(directory),
+                   QString::fromStdString(source)});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    if (process.exitCode() == 98 || process.exitCode() == 99) {
+        GTEST_SKIP() << "no small file system to fill: "
+                     << process.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(process.exitCode(), 1) << out;
+    EXPECT_NE(out.find("  Error: Unable to write HDF5 file: " + directory + "/paths.h5\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  Error: Unable to write HDF5 file for: " + directory + "\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("left:\n"), std::string::npos) << out;
 }
 
 }  // namespace
