@@ -27,11 +27,10 @@ namespace rayfold {
 
 namespace {
 
+using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
-
-constexpr int32_t kBinaryIndexBuild = 5;
-constexpr int32_t kCirFileName = 3;
+using tarvix::binary::ResultType;
 
 template <typename T>
 void appendChars(std::string& out, T value) {
@@ -93,9 +92,10 @@ struct EntryExport {
 
 void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
                                    uint16_t e, uint16_t f, uint16_t i) {
-    const QString name = resultFileNameIn(kCirFileName, directory, txSet(), entry.singlePointIndex,
-                                          rxSet(), static_cast<int32_t>(point), e, f, i) +
-                         QStringLiteral(".csv");
+    const QString name =
+        resultFileNameIn(ResultType::Cir, directory, txSet(), entry.singlePointIndex, rxSet(),
+                         static_cast<int32_t>(point), e, f, i) +
+        QStringLiteral(".csv");
     const std::string path = absoluteLocal(name);
     std::cout << "    Writing CSV file: " << path << std::endl;
     text.assign(kCsvHeader);
@@ -194,8 +194,8 @@ bool exportResultSet(ResultSet& set) {
         std::cout << "  Processing binary paths file: " << entry.fileName << std::endl;
         // The reader's own messages are collected and dropped: the export reports by outcome.
         QString diagnostics;
-        PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
-                              entry.singlePointIndex, -1, &diagnostics);
+        PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId,
+                              entry.rxSetId, entry.singlePointIndex, -1, &diagnostics);
         if (!reader.isValid()) {
             return false;
         }

@@ -1,6 +1,7 @@
 #include "app/Hdf5Export.h"
 
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <set>
@@ -15,7 +16,6 @@
 #include "app/RunLoop.h"
 #include "app/output/Hdf5Output.h"
 #include <rayfold/binary/PathDataReader.h>
-#include <rayfold/gctp/Exception.h>
 
 namespace rayfold {
 
@@ -26,8 +26,6 @@ using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
 using tarvix::binary::StationaryLocation;
 using tarvix::binary::TxRxElement;
-
-constexpr int32_t kBinaryIndexBuild = 5;
 
 LocalPosition unknownPosition() {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -58,7 +56,8 @@ LocalPosition elementPosition(BinaryOutputFileWrapper& wrapper, const Stationary
         if (point.toCartesian(wrapper.projection(), utm, position.x, position.y, position.z)) {
             return position;
         }
-    } catch (const tarvix::GCTP::ExceptionBase&) {
+    } catch (const std::exception&) {
+        // A point the projections cannot reach has no position.
     }
     return unknownPosition();
 }
@@ -68,7 +67,7 @@ PairDescription describePair(const PathFileEntry& entry, PathDataReader& reader)
     pair.txSetId = static_cast<uint32_t>(entry.txSetId);
     pair.rxSetId = static_cast<uint32_t>(entry.rxSetId);
     pair.txPoint = entry.singlePointIndex;
-    pair.kind = reader.wrapper().pathKind();
+    pair.kind = static_cast<int32_t>(reader.wrapper().pathKind());
     pair.txElements = reader.txElementCount();
     pair.rxElements = reader.rxElementCount();
     pair.instances = reader.instanceCount();
@@ -146,8 +145,9 @@ bool exportResultSetHdf5(ResultSet& set) {
         std::cout << "  Processing pair: " << pairGroupName(named) << std::endl;
         // The reader's own messages are collected and dropped, as the CSV export does.
         QString diagnostics;
-        PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
-                              entry.singlePointIndex, -1, &diagnostics);
+        PathDataReader reader(set.indexFilePath, tarvix::binary::BuildMode::BinaryIndex,
+                              entry.txSetId, entry.rxSetId, entry.singlePointIndex, -1,
+                              &diagnostics);
         if (!reader.isValid()) {
             return false;
         }

@@ -12,15 +12,14 @@
 #include <QFileInfo>
 
 #include "app/ResultFileName.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ResultType.h>
 
 namespace rayfold {
 
 namespace {
-
-constexpr int32_t kPathIdsFileName = 20;
-constexpr int32_t kMonostaticKind = 8;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -117,13 +116,15 @@ std::optional<std::vector<PathIdEntry>> readPathIdFile(const std::string& path) 
 
 std::vector<PathIdEntry> pathIdsOfPoint(const tarvix::binary::PathFileEntry& entry,
                                         const QString& canonicalDirectory, uint32_t point) {
-    const int32_t txPoint =
-        entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
-    const QString name =
-        resultFileNameIn(kPathIdsFileName, canonicalDirectory, static_cast<uint16_t>(entry.txSetId),
-                         txPoint, static_cast<uint16_t>(entry.rxSetId), static_cast<int32_t>(point),
-                         0, 0, 0) +
-        QStringLiteral(".p2m");
+    // Monostatic results name the identifier file by the receiver point on both sides.
+    const int32_t txPoint = entry.kind == tarvix::binary::MonostaticPathResults
+                                ? static_cast<int32_t>(point)
+                                : entry.singlePointIndex;
+    const QString name = resultFileNameIn(tarvix::binary::ResultType::PathIds, canonicalDirectory,
+                                          static_cast<uint16_t>(entry.txSetId), txPoint,
+                                          static_cast<uint16_t>(entry.rxSetId),
+                                          static_cast<int32_t>(point), 0, 0, 0) +
+                         QStringLiteral(".p2m");
     std::optional<std::vector<PathIdEntry>> entries =
         readPathIdFile(QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString());
     if (!entries) {
