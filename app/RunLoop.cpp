@@ -127,10 +127,6 @@ bool processDirectories(const QStringList& directories, OutputFormat format) {
 }
 
 int runProgram(const QStringList& arguments) {
-    if (arguments.size() <= 1) {
-        printUsage();
-        return 0;
-    }
     // Until the command line has its parser: "--format csv|hdf5" before the directories.
     QStringList directories = arguments.mid(1);
     OutputFormat format = OutputFormat::Csv;
@@ -138,6 +134,10 @@ int runProgram(const QStringList& arguments) {
         (directories[1] == QStringLiteral("csv") || directories[1] == QStringLiteral("hdf5"))) {
         format = directories[1] == QStringLiteral("hdf5") ? OutputFormat::Hdf5 : OutputFormat::Csv;
         directories = directories.mid(2);
+    }
+    if (directories.isEmpty()) {
+        printUsage();
+        return 0;
     }
     printBanner();
     QTextStream& out = console();
