@@ -55,6 +55,10 @@ bool Hdf5Output::fail(std::string why) {
 // Created here, exclusively and without following a link, so that HDF5 then opens a file that
 // is ours; the descriptor lets commit() check that it still is.
 bool Hdf5Output::createTemporaryFile() {
+    // An empty name (a directory that vanished before its canonical path was taken) is not "/".
+    if (directory_.empty()) {
+        return fail("the results directory no longer exists");
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = directory_ + "/." + kFileName + "." + std::to_string(::getpid()) +
                                  "." + std::to_string(attempt);
