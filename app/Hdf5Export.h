@@ -3,11 +3,17 @@
 namespace rayfold {
 
 struct ResultSet;
+struct DirectoryReport;
+class RunMessages;
+class RunProgress;
 
-// Exports every pair of a loaded set into one file, DIR/paths.h5: each pair once, however many
-// path files the index lists it in. False when the set is not loaded, a reader for a pair cannot
-// be built (later pairs are skipped) or the file could not be written; no paths.h5 is written
-// then. Combinations skipped with an error line do not fail the set, as in the CSV export.
-bool exportResultSetHdf5(ResultSet& set);
+// Exports every pair of a loaded set, each once however many path files the index lists it in,
+// into one file, paths.h5, in the set's output folder (its own directory unless
+// set.outputDirectory names another). Its lines and reasons go to messages, its counts into
+// report, as the CSV export's do; false (and no paths.h5 written) when the set is not loaded, a
+// reader for a pair cannot be built or the file could not be written. Combinations skipped with
+// an error line are counted in report, not failed here.
+bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
+                         RunProgress& progress);
 
 }  // namespace rayfold

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/ResultFileName.h"
 #include "app/output/Hdf5Attributes.h"
+#include "app/output/ResultFileName.h"
 
 namespace rayfold {
 
