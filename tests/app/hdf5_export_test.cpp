@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 
@@ -114,12 +117,14 @@ std::vector<std::string> blocksUnder(const std::string& out, const std::string& 
 
 class Hdf5Export : public rayfold::test::TempDirTest {
   protected:
-    // Both exports of one directory; the HDF5 file must agree with the CSV files.
-    void expectSameAsCsv(const std::string& directory, const tarvix::binary::BinaryIndex& index) {
+    // Both exports of one directory; the HDF5 file must agree with the CSV files, and both end
+    // with status (1 when combinations were skipped with an error line).
+    void expectSameAsCsv(const std::string& directory, const tarvix::binary::BinaryIndex& index,
+                         int status = 0) {
         const rayfold::test::Outcome csv = runRayfold({directory});
         const rayfold::test::Outcome hdf5 = runRayfold({"--format", "hdf5", directory});
-        ASSERT_EQ(csv.status, 0) << csv.out;
-        EXPECT_EQ(hdf5.status, 0) << hdf5.out;
+        ASSERT_EQ(csv.status, status) << csv.out;
+        EXPECT_EQ(hdf5.status, status) << hdf5.out;
         const auto csvFiles = csvFilesIn(directory);
         ASSERT_FALSE(csvFiles.empty());
         EXPECT_EQ(csvFilesFromHdf5(directory, groupsOf(directory + "/paths.h5")), csvFiles);
@@ -200,7 +205,7 @@ TEST_F(Hdf5Export, CombinationsSkippedWithAnErrorAreAbsent) {
     const ResultSetGenerator generator(options);
     const std::string directory = makeDir("mismatch");
     generator.write(directory);
-    expectSameAsCsv(directory, generator.index());
+    expectSameAsCsv(directory, generator.index(), 1);
     const rayfold::test::Outcome again = runRayfold({"--format", "hdf5", directory});
     EXPECT_NE(again.out.find("does not match interaction strings size"), std::string::npos);
     const std::vector<int64_t> points =
@@ -232,6 +237,54 @@ TEST_F(Hdf5Export, PositionsComeFromTheLocationFiles) {
     for (double value : h5.reals("txSet003.txPt001.rxSet003/tx_position")) {
         EXPECT_TRUE(std::isnan(value));
     }
+}
+
+// With an output folder, quiet and a summary: paths.h5 goes to OUT/NAME and nothing into the
+// results directory; quiet keeps the warnings under their pair; the summary counts pairs (not
+// index entries), the one file and its bytes.
+TEST_F(Hdf5Export, OutputFolderQuietAndSummary) {
+    GeneratorOptions options;
+    options.receiverPoints = 6;
+    options.pointsPerFile = 2;
+    options.missingPathIdFiles = {{0, 1}, {2, 4}, {3, 0}};
+    const ResultSetGenerator generator(options);
+    const std::string directory = makeDir("runs/r1");
+    generator.write(directory);
+    std::set<std::tuple<int32_t, int32_t, int32_t>> pairs;
+    for (const auto& entry : generator.index().pathFiles) {
+        pairs.insert({entry.txSetId, entry.rxSetId, entry.singlePointIndex});
+    }
+    ASSERT_GT(generator.index().pathFiles.size(), pairs.size());
+    const size_t inputs = std::distance(fs::directory_iterator(directory), {});
+
+    const std::string out = path("out");
+    const std::string summary = path("s.json");
+    const rayfold::test::Outcome run =
+        runRayfold({"-q", "--format", "hdf5", "-o", out, "--summary", summary, directory});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string file = out + "/r1/paths.h5";
+    EXPECT_EQ(groupsOf(file).size(), pairs.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), {}), inputs);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out + "/r1"), {}), 1);
+
+    EXPECT_EQ(run.out.find("Writing HDF5 file"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Processing binary paths file"), std::string::npos);
+    const std::string missing =
+        "  Processing pair: txSet001.txPt001.rxSet002\n"
+        "    Warning: Path ids file " +
+        fs::canonical(directory).string() +
+        "/pathids.txSet001.txPt001.rxSet002.rxPt002.p2m does not exist";
+    EXPECT_NE(run.out.find(missing), std::string::npos) << run.out;
+
+    const std::string text = rayfold::test::readText(summary);
+    const QJsonObject counts = QJsonDocument::fromJson(QByteArray::fromStdString(text))
+                                   .object()["directories"][0]
+                                   .toObject();
+    EXPECT_EQ(counts["pairs"].toInt(), static_cast<int>(pairs.size())) << text;
+    EXPECT_EQ(counts["warnings"].toInt(), 3);
+    EXPECT_EQ(counts["filesWritten"].toInt(), 1);
+    EXPECT_EQ(counts["bytesWritten"].toDouble(), static_cast<double>(fs::file_size(file)));
+    EXPECT_EQ(counts["output"].toString().toStdString(), out + "/r1");
 }
 
 }  // namespace
