@@ -2,31 +2,22 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/BinaryStream.h>
 
+#include "fuzz/support/ScratchDirectory.h"
+
 namespace {
 
 // Small inputs keep a compressed one from inflating past what a run may hold.
 constexpr size_t kMaxInputBytes = 64 * 1024;
 
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/rayfold-index-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            std::abort();
-        }
-        ::close(fd);
-        return pattern;
-    }();
-    static const bool removedAtExit = std::atexit([] { std::remove(scratchPath().c_str()); }) == 0;
-    (void)removedAtExit;
-    return path;
+const rayfold::fuzz::ScratchDirectory& scratch() {
+    static const rayfold::fuzz::ScratchDirectory directory("index");
+    return directory;
 }
 
 }  // namespace
@@ -35,18 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInputBytes) {
         return -1;
     }
-    const std::string& path = scratchPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size) {
-        std::abort();
-    }
-    std::fclose(file);
+    const std::string path = scratch().pathOf("index.bin.idx");
+    rayfold::fuzz::writeWholeFile(path, data, size);
 
     tarvix::binary::BinaryStream stream;
     stream.open(path, tarvix::binary::BinaryStream::Read, false);
     if (!stream.isOpen()) {
         std::abort();
     }
+    // The open stream keeps the data; a crash below then leaves no file behind.
+    ::unlink(path.c_str());
     tarvix::binary::BinaryIndex index;
     tarvix::binary::readBinaryIndex(stream, index);
     return 0;

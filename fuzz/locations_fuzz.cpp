@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/support/ScratchDirectory.h"
 #include "writer/ByteWriter.h"
 #include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryStream.h>
@@ -17,10 +18,9 @@ using namespace tarvix;
 
 namespace {
 
-const std::string& scratchPath() {
-    static const std::string path =
-        "/tmp/rayfold_locations_fuzz_" + std::to_string(::getpid()) + ".bin";
-    return path;
+const rayfold::fuzz::ScratchDirectory& scratch() {
+    static const rayfold::fuzz::ScratchDirectory directory("locations");
+    return directory;
 }
 
 template <typename Object>
@@ -45,10 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
     const bool gzip = (selector & 4) != 0;
-    writer::saveFile(scratchPath(), bytes, gzip);
+    const std::string path = scratch().pathOf("input");
+    writer::saveFile(path, bytes, gzip);
 
     binary::BinaryStream stream;
-    stream.open(scratchPath(), binary::BinaryStream::Read, gzip);
+    stream.open(path, binary::BinaryStream::Read, gzip);
+    // The open stream keeps the data; a crash below then leaves no file behind.
+    ::unlink(path.c_str());
     if (!stream.isOpen()) {
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/ScratchDirectory.h"
 #include "writer/ByteWriter.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/PathResults.h>
@@ -19,8 +20,9 @@ namespace {
 // Enough points to cross several lists without letting one input run for long.
 constexpr size_t kMaxPointsQueried = 16;
 
-std::string scratchPath() {
-    return "/tmp/rayfold_path_fuzz_" + std::to_string(::getpid());
+const rayfold::fuzz::ScratchDirectory& scratch() {
+    static const rayfold::fuzz::ScratchDirectory directory("path-results");
+    return directory;
 }
 
 void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& header,
@@ -56,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    const std::string path = scratchPath();
+    const std::string path = scratch().pathOf("input");
     writer::saveFile(path, bytes, (selector & 0x80) != 0);
 
     binary::BinaryStream stream;
     stream.open(path, binary::BinaryStream::Read, false);
+    // The open stream keeps the data; a crash below then leaves no file behind.
+    ::unlink(path.c_str());
     if (!stream.isOpen()) {
         return 0;
     }
@@ -68,6 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     binary::PathResultsHeader header = binary::readPathResultsHeader(stream);
     header.inputPowerTable[0] = 4.0;
     queryPoints(stream, header, selector);
-    ::unlink(path.c_str());
     return 0;
 }
