@@ -71,6 +71,21 @@ bool withoutInteractions(Rows clean, const Rows& written) {
     return clean == written;
 }
 
+// Bytes outside printable ASCII as \xNN, so that the report stays text.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // The first field that differs, for the report.
 std::string firstDifference(const Rows& clean, const Rows& written) {
     if (clean.size() != written.size()) {
@@ -83,7 +98,7 @@ std::string firstDifference(const Rows& clean, const Rows& written) {
                 const std::string b = c < written[k].size() ? written[k][c] : "(none)";
                 if (a != b) {
                     return "row " + std::to_string(k + 1) + " field " + std::to_string(c + 1) +
-                           ": " + a + " -> " + b;
+                           ": " + printable(a) + " -> " + printable(b);
                 }
             }
         }
@@ -170,10 +185,15 @@ std::vector<std::string> DamageJudge::judge(const Damage& damage, const ExportOu
         problems.push_back(std::to_string(missing) + " CSV files missing, exit status 0");
     }
     const bool mayRename = feed && feed->kind == Feed::FileName;
+    size_t added = 0;
+    std::string firstAdded;
     for (const auto& [name, text] : writtenCsv) {
-        if (cleanCsv_.count(name) == 0 && !mayRename) {
-            problems.push_back("new CSV file " + name);
+        if (cleanCsv_.count(name) == 0 && !mayRename && added++ == 0) {
+            firstAdded = name;
         }
+    }
+    if (added > 0) {
+        problems.push_back(std::to_string(added) + " new CSV files (" + firstAdded + ")");
     }
     for (const std::string& name : otherEntries) {
         problems.push_back("left behind " + name);
