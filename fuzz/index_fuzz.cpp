@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include <rayfold/binary/BinaryIndex.h>
@@ -31,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tarvix::binary::BinaryStream stream;
     stream.open(path, tarvix::binary::BinaryStream::Read, false);
-    if (!stream.isOpen()) {
-        std::abort();
-    }
     // The open stream keeps the data; a crash below then leaves no file behind.
     ::unlink(path.c_str());
+    // Damaged gzip data does not open; that is a verdict, not a fault.
+    if (!stream.isOpen()) {
+        return 0;
+    }
     tarvix::binary::BinaryIndex index;
     tarvix::binary::readBinaryIndex(stream, index);
     return 0;
