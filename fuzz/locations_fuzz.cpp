@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "fuzz/support/ScratchDirectory.h"
 #include "writer/ByteWriter.h"
 #include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryStream.h>
@@ -17,11 +14,6 @@
 using namespace tarvix;
 
 namespace {
-
-const rayfold::fuzz::ScratchDirectory& scratch() {
-    static const rayfold::fuzz::ScratchDirectory directory("locations");
-    return directory;
-}
 
 template <typename Object>
 void readInto(binary::BinaryStream& stream, Object& object) {
@@ -45,13 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
     const bool gzip = (selector & 4) != 0;
-    const std::string path = scratch().pathOf("input");
-    writer::saveFile(path, bytes, gzip);
+    const std::vector<uint8_t> stored = gzip ? writer::gzipBytes(bytes) : bytes;
 
     binary::BinaryStream stream;
-    stream.open(path, binary::BinaryStream::Read, gzip);
-    // The open stream keeps the data; a crash below then leaves no file behind.
-    ::unlink(path.c_str());
+    stream.openMemory(stored);
     if (!stream.isOpen()) {
         return 0;
     }

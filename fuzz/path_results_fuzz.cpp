@@ -1,13 +1,10 @@
 // Path results and time series headers and every path list reader on arbitrary bytes. The first
 // byte picks plain or gzip storage and the element pair and instance to query; the rest is the
 // file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fuzz/support/ScratchDirectory.h"
 #include "writer/ByteWriter.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/PathResults.h>
@@ -19,11 +16,6 @@ namespace {
 
 // Enough points to cross several lists without letting one input run for long.
 constexpr size_t kMaxPointsQueried = 16;
-
-const rayfold::fuzz::ScratchDirectory& scratch() {
-    static const rayfold::fuzz::ScratchDirectory directory("path-results");
-    return directory;
-}
 
 void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& header,
                  uint8_t selector) {
@@ -58,13 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    const std::string path = scratch().pathOf("input");
-    writer::saveFile(path, bytes, (selector & 0x80) != 0);
+    const std::vector<uint8_t> stored = (selector & 0x80) != 0 ? writer::gzipBytes(bytes) : bytes;
 
     binary::BinaryStream stream;
-    stream.open(path, binary::BinaryStream::Read, false);
-    // The open stream keeps the data; a crash below then leaves no file behind.
-    ::unlink(path.c_str());
+    stream.openMemory(stored);
     if (!stream.isOpen()) {
         return 0;
     }
