@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rayfold::python {
+
+// A failure tied to one file; becomes rayfold.MissingFileError, UnreadableFileError or
+// DamagedFileError with the file and the reason as attributes.
+class FileError : public std::runtime_error {
+  public:
+    enum class Kind { Missing, Unreadable, Damaged };
+
+    FileError(Kind kind, std::string file, std::string reason);
+
+    Kind kind() const { return kind_; }
+    const std::string& file() const { return file_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    Kind kind_;
+    std::string file_;
+    std::string reason_;
+};
+
+// A query the data cannot answer although the files read well (rayfold.QueryError).
+class QueryError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Missing when nothing is at path, Unreadable when something is but cannot be read as a file.
+FileError openFailure(const std::string& path, const std::string& reason);
+
+}  // namespace rayfold::python

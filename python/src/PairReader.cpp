@@ -1,0 +1,215 @@
+#include "PairReader.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QString>
+
+#include <pybind11/pybind11.h>
+
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/GeoPoint.h>
+#include <rayfold/binary/Locations.h>
+
+#include "BuildFailure.h"
+#include "FileError.h"
+
+namespace rayfold::python {
+
+using tarvix::binary::BinaryStream;
+using tarvix::binary::PathListBlock;
+using tarvix::binary::PathTypeFilter;
+using tarvix::binary::ResultRows;
+
+namespace {
+
+constexpr int32_t kBinaryIndexBuild = 5;
+constexpr int32_t kChannelMatrix = 2;
+
+std::vector<std::string> splitLines(const QString& text) {
+    std::vector<std::string> lines;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+[[noreturn]] void throwOutOfRange(const char* what, uint32_t index, uint32_t count) {
+    throw pybind11::index_error(std::string(what) + " " + std::to_string(index) +
+                                " out of range: the pair has " + std::to_string(count));
+}
+
+// The wrapper's input power table of the binary index: the transmitter's power per instance.
+std::map<uint16_t, double> inputPowerOf(const tarvix::binary::AntennaData& antenna) {
+    std::map<uint16_t, double> table;
+    const size_t count =
+        std::min(antenna.inputPower.size(), size_t{std::numeric_limits<uint16_t>::max()} + 1);
+    for (size_t i = 0; i < count; ++i) {
+        table[static_cast<uint16_t>(i)] = antenna.inputPower[i];
+    }
+    return table;
+}
+
+}  // namespace
+
+PairReader::PairReader(std::shared_ptr<const ResultSetFile> set,
+                       const tarvix::binary::PathFileEntry& entry)
+    : set_(std::move(set)), entry_(entry) {
+    QString messages;
+    reader_ = std::make_unique<tarvix::binary::PathDataReader>(
+        QString::fromStdString(set_->indexPath), kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
+        entry.singlePointIndex, -1, &messages);
+    messages_ = splitLines(messages);
+    if (!reader_->isValid()) {
+        throw buildFailure(messages_, set_->indexPath);
+    }
+    receiverPoints_ = reader_->receiverPointCount();
+    txElements_ = reader_->txElementCount();
+    rxElements_ = reader_->rxElementCount();
+    instances_ = reader_->instanceCount();
+}
+
+ResultRows PairReader::query(int32_t resultType, const QueryIndices& at) {
+    ResultRows rows;
+    if (!reader_->queryPathData(rows, resultType, at.point, at.txElement, at.rxElement,
+                                at.instance)) {
+        throwQueryFailure(resultType, at);
+    }
+    return rows;
+}
+
+ResultRows PairReader::filteredRows(bool angles, const QueryIndices& at,
+                                    const PathTypeFilter& filter) {
+    const PathListBlock& block = loadedList(at);
+    ResultRows rows;
+    if (angles) {
+        tarvix::binary::decodeAngleRows(block, at.txElement, at.rxElement, at.instance, filter,
+                                        rows);
+    } else {
+        tarvix::binary::decodeCirRows(block, at.txElement, at.rxElement, at.instance, filter, rows);
+    }
+    return rows;
+}
+
+ResultRows PairReader::filteredChannelMatrix(const QueryIndices& at, const PathTypeFilter& filter) {
+    const PathListBlock& block = loadedList(at);
+    ResultRows rows;
+    if (!tarvix::binary::decodeChannelMatrix(block, inputPowerOf(reader_->wrapper().txAntenna()),
+                                             at.instance, filter, rows)) {
+        throw QueryError("the path list of point " + std::to_string(at.point) +
+                         " claims more element pairs than it holds");
+    }
+    return rows;
+}
+
+const PathListBlock& PairReader::pathList(uint32_t point) {
+    return loadedList(QueryIndices{point, 0, 0, 0});
+}
+
+PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& offset) {
+    if (at.point >= receiverPoints_) {
+        throwOutOfRange("receiver point", at.point, receiverPoints_);
+    }
+    BinaryStream* stream = reader_->wrapper().streamForPoint(at.point);
+    if (stream == nullptr) {
+        throw FileError(FileError::Kind::Damaged, set_->indexPath,
+                        "no path results file holds point " + std::to_string(at.point));
+    }
+    auto kept = kept_.find(stream);
+    if (kept == kept_.end()) {
+        kept = kept_.emplace(stream, KeptFile{tarvix::binary::readPathResultsHeader(*stream), {}})
+                   .first;
+    }
+    const tarvix::binary::PathResultsHeader& header = kept->second.header;
+    if (at.txElement >= header.txElementCount) {
+        throwOutOfRange("transmitter element", at.txElement, header.txElementCount);
+    }
+    if (at.rxElement >= header.rxElementCount) {
+        throwOutOfRange("receiver element", at.rxElement, header.rxElementCount);
+    }
+    if (at.instance >= header.instanceCount) {
+        throwOutOfRange("instance", at.instance, header.instanceCount);
+    }
+    const size_t position = at.point - header.firstPoint;
+    if (at.point < header.firstPoint || position >= header.pointOffsets.size()) {
+        throw FileError(FileError::Kind::Damaged, fileHoldingPoint(at.point),
+                        "no offset for point " + std::to_string(at.point));
+    }
+    offset = header.pointOffsets[position];
+    return kept->second;
+}
+
+const PathListBlock& PairReader::loadedList(const QueryIndices& at) {
+    uint64_t offset = 0;
+    KeptFile& file = fileOfPoint(at, offset);
+    BinaryStream& stream = *reader_->wrapper().streamForPoint(at.point);
+    if (!file.block.loadedFrom(offset)) {
+        file.block.load(stream, file.header, offset);
+    }
+    if (!file.block.complete()) {
+        throw FileError(FileError::Kind::Damaged, fileHoldingPoint(at.point),
+                        "the path list of point " + std::to_string(at.point) + " is cut short");
+    }
+    return file.block;
+}
+
+void PairReader::throwQueryFailure(int32_t resultType, const QueryIndices& at) {
+    // Either an index is out of range or the point's list is cut: finding out throws.
+    loadedList(at);
+    if (resultType == 11 || resultType == 12) {
+        throw QueryError(
+            "no radar cross section for point " + std::to_string(at.point) +
+            ": it needs receiver element r + 1, the instance's frequency, input power and "
+            "atmosphere, the receiver's power factor and a location for both ends");
+    }
+    if (resultType == kChannelMatrix) {
+        throw QueryError("the path list of point " + std::to_string(at.point) +
+                         " claims more element pairs than it holds");
+    }
+    throw QueryError("query of result type " + std::to_string(resultType) + " failed at point " +
+                     std::to_string(at.point));
+}
+
+std::string PairReader::fileHoldingPoint(uint32_t point) const {
+    for (const tarvix::binary::PathFileEntry& entry : set_->index.pathFiles) {
+        if (entry.txSetId != entry_.txSetId || entry.rxSetId != entry_.rxSetId ||
+            entry.typeChar != 's') {
+            continue;
+        }
+        const std::string path = set_->directory + "/" + entry.fileName;
+        BinaryStream stream;
+        stream.open(path, BinaryStream::Read, false);
+        const auto header = tarvix::binary::readPathResultsHeader(stream);
+        if (stream.isOpen() && header.firstPoint <= point && point <= header.lastPoint) {
+            return path;
+        }
+    }
+    return set_->indexPath;
+}
+
+std::vector<double> PairReader::receiverPositions() {
+    tarvix::binary::BinaryOutputFileWrapper& wrapper = reader_->wrapper();
+    std::vector<double> xyz(size_t{receiverPoints_} * 3, std::nan(""));
+    for (uint32_t point = 0; point < receiverPoints_; ++point) {
+        const tarvix::binary::StationaryLocation* location = wrapper.locationOfPoint(point);
+        if (location == nullptr) {
+            continue;
+        }
+        const auto& elements =
+            location->rxElements.empty() ? location->txElements : location->rxElements;
+        if (elements.empty() || !elements.front().gPoint) {
+            continue;
+        }
+        const tarvix::binary::GeoPoint& where = *elements.front().gPoint;
+        int8_t zone = 0;
+        tarvix::GCTP::Transform* utm =
+            tarvix::binary::utmZoneOf(&where, zone) ? &wrapper.utmTransformFor(zone) : nullptr;
+        double* out = &xyz[size_t{point} * 3];
+        if (!where.toCartesian(wrapper.projection(), utm, out[0], out[1], out[2])) {
+            out[0] = out[1] = out[2] = std::nan("");
+        }
+    }
+    return xyz;
+}
+
+}  // namespace rayfold::python
