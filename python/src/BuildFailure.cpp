@@ -1,6 +1,7 @@
 #include "BuildFailure.h"
 
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace rayfold::python {
@@ -30,6 +31,15 @@ bool isFailureLine(std::string_view line) {
     return line.starts_with("Error") || line.starts_with("Warning");
 }
 
+// A file that opened but cannot be read as one (a directory, say) is unreadable, not damaged.
+FileError damagedFile(const std::string& file, const std::string& reason) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        return FileError(FileError::Kind::Unreadable, file, "not a regular file");
+    }
+    return FileError(FileError::Kind::Damaged, file, reason);
+}
+
 }  // namespace
 
 FileError buildFailure(const std::vector<std::string>& messages, const std::string& indexPath) {
@@ -47,12 +57,13 @@ FileError buildFailure(const std::vector<std::string>& messages, const std::stri
         for (std::string_view damaged : kDamagedFiles) {
             if (reason.starts_with(damaged)) {
                 const std::string_view rest = reason.substr(damaged.size());
-                const size_t end = damaged == kDamagedFiles[0] ? rest.size() : rest.find(" has ");
-                const std::string file(rest.substr(0, end));
-                const std::string why = damaged == kDamagedFiles[0]
-                                            ? "header or point range bad"
-                                            : std::string(rest.substr(end + 1));
-                return FileError(FileError::Kind::Damaged, file, why);
+                const size_t has = rest.find(" has ");
+                const size_t end = damaged == kDamagedFiles[0] || has == std::string_view::npos
+                                       ? rest.size()
+                                       : has;
+                return damagedFile(std::string(rest.substr(0, end)),
+                                   end == rest.size() ? "header or point range bad"
+                                                      : std::string(rest.substr(end + 1)));
             }
         }
         return FileError(FileError::Kind::Damaged, indexPath, std::string(reason));

@@ -42,6 +42,7 @@ ResultSet openResultSet(const std::string& directory) {
     py::gil_scoped_release release;
     ResultSet set;
     set.file = std::make_shared<const ResultSetFile>(loadResultSetFile(directory));
+    checkListedFiles(*set.file);
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> seen;
     for (const PathFileEntry& entry : set.file->index.pathFiles) {
         if (entry.typeChar == 's' && isPathResults(entry.kind) &&

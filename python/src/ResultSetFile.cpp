@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 #include "FileError.h"
 
@@ -50,7 +53,52 @@ fs::path singleIndexFile(const fs::path& directory) {
     return found.front();
 }
 
+// Reads the file at path with read(stream); throws when the data ends before the reader does.
+template <typename Read>
+void checkWhole(const std::string& path, Read read) {
+    tarvix::binary::BinaryStream stream;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return;
+    }
+    stream.open(path, tarvix::binary::BinaryStream::Read, false);
+    if (!stream.isOpen()) {
+        return;
+    }
+    read(stream);
+    if (stream.shortRead()) {
+        throw FileError(FileError::Kind::Damaged, path, "the file ends inside its data");
+    }
+}
+
 }  // namespace
+
+void checkListedFiles(const ResultSetFile& set) {
+    using namespace tarvix::binary;
+    for (const LocationFileEntry& entry : set.index.locationFiles) {
+        checkWhole(set.directory + "/" + entry.fileName, [&](BinaryStream& stream) {
+            if (entry.typeChar == 't') {
+                TimeSeriesLocations locations(0);
+                stream >> locations;
+            } else {
+                StationaryLocations locations(0);
+                stream >> locations;
+            }
+        });
+    }
+    for (const std::string& name : set.index.instanceFiles) {
+        checkWhole(set.directory + "/" + name, [](BinaryStream& stream) {
+            Instances instances;
+            stream >> instances;
+        });
+    }
+    for (const AntennaFileEntry& entry : set.index.antennaFiles) {
+        checkWhole(set.directory + "/" + entry.fileName, [](BinaryStream& stream) {
+            AntennaData antenna(stream);
+            stream >> antenna;
+        });
+    }
+}
 
 ResultSetFile loadResultSetFile(const std::string& directory) {
     ResultSetFile set;
