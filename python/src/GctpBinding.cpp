@@ -137,7 +137,9 @@ void bindGctp(py::module_& module) {
         },
         py::arg("zone"), py::arg("scale_factor") = 0.9996, py::arg("ellipsoid") = "wgs84",
         "Universal Transverse Mercator of one zone: 1..60 north, -1..-60 south (another zone "
-        "raises rayfold.ProjectionError). ellipsoid: 'wgs84' or 'sphere' (radius 6370997 m).");
+        "raises rayfold.ProjectionError), scale factor on the central meridian; forward() "
+        "takes longitude and latitude in degrees and gives easting and northing in metres. "
+        "ellipsoid: 'wgs84' or 'sphere' (radius 6370997 m).");
     module.def(
         "AzimuthalEquidistant",
         [](double lon, double lat, double easting, double northing, const std::string& ellipsoid) {
