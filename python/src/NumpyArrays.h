@@ -48,12 +48,13 @@ struct TimedRadarCrossSectionRecord {
 void registerRecordTypes();
 
 // A numpy array over the vector's storage, which the array then owns: no copy.
-template <typename T>
-pybind11::array_t<T> arrayOwning(std::vector<T>&& values, std::vector<pybind11::ssize_t> shape) {
-    auto owned = std::make_unique<std::vector<T>>(std::move(values));
+template <typename T, typename Allocator>
+pybind11::array_t<T> arrayOwning(std::vector<T, Allocator>&& values,
+                                 std::vector<pybind11::ssize_t> shape) {
+    using Vector = std::vector<T, Allocator>;
+    auto owned = std::make_unique<Vector>(std::move(values));
     T* data = owned->data();
-    pybind11::capsule owner(owned.get(),
-                            [](void* held) { delete static_cast<std::vector<T>*>(held); });
+    pybind11::capsule owner(owned.get(), [](void* held) { delete static_cast<Vector*>(held); });
     owned.release();
     return pybind11::array_t<T>(std::move(shape), data, owner);
 }

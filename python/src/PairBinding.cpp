@@ -177,14 +177,45 @@ py::array radarCrossSection(PairReader& pair, int64_t point, int64_t tx, int64_t
     return recordArray(radarRecords<RadarCrossSectionRecord>(rows));
 }
 
-py::dict paths(PairReader& pair, int64_t point) {
-    const uint32_t at = checkedIndex<uint32_t>("receiver point", point);
-    PathArrays arrays = onPair(pair, [&] { return pathArraysOf(pair.pathList(at)); });
+// None: every receiver point; an int: that point; otherwise the points it iterates over.
+std::vector<uint32_t> pointsOf(const PairReader& pair, const py::object& points) {
+    std::vector<uint32_t> list;
+    if (points.is_none()) {
+        list.resize(pair.receiverPoints());
+        for (uint32_t k = 0; k < list.size(); ++k) {
+            list[k] = k;
+        }
+    } else if (py::isinstance<py::int_>(points)) {
+        list.push_back(checkedIndex<uint32_t>("receiver point", points.cast<int64_t>()));
+    } else {
+        for (const py::handle item : points) {
+            list.push_back(checkedIndex<uint32_t>(
+                "receiver point", py::int_(py::reinterpret_borrow<py::object>(item))));
+        }
+    }
+    return list;
+}
+
+py::dict paths(PairReader& pair, const py::object& points) {
+    const std::vector<uint32_t> list = pointsOf(pair, points);
+    PathArrays arrays = onPair(pair, [&] {
+        PathArrays read;
+        const size_t hint = list.size() > 1 ? pair.pathCountHint(list) : 0;
+        for (uint32_t point : list) {
+            const auto& block = pair.pathList(point);
+            if (hint > 0 && !read.counted) {
+                reservePathArrays(block, hint, read);
+            }
+            appendPathArrays(block, point, read);
+        }
+        return read;
+    });
     const auto p = static_cast<py::ssize_t>(arrays.paths);
     const auto t = static_cast<py::ssize_t>(arrays.txElements);
     const auto r = static_cast<py::ssize_t>(arrays.rxElements);
     const auto i = static_cast<py::ssize_t>(arrays.instances);
     py::dict out;
+    out["point"] = arrayOwning(std::move(arrays.point), {p});
     out["path_id"] = arrayOwning(std::move(arrays.pathId), {p});
     out["source_id"] = arrayOwning(std::move(arrays.sourceId), {p});
     out["aoa_phi_rad"] = arrayOwning(std::move(arrays.aoaPhi), {p, t, r});
@@ -241,12 +272,15 @@ Reads receiver elements rx_element and rx_element + 1. paths: 'aggregate' (aggre
 toa_s (corrected time of arrival, s). Raises QueryError when the set lacks what the radar
 equation needs (frequency, input power, atmosphere, power factor, locations).)";
 
-const char kPathsDoc[] = R"(Every path of one receiver point with all its values.
+const char kPathsDoc[] = R"(Every path of receiver points with all its values.
 
-Returns a dict of arrays, P paths in file order, T transmitter and R receiver elements and I
-instances of the point's file: path_id, source_id (uint32, shape (P,)); aoa_phi_rad,
-aoa_theta_rad, aod_phi_rad, aod_theta_rad (rad, shape (P, T, R)); power_w (W), phase_rad (rad),
-toa_s (s) of shape (P, T, R, I). No path type filter applies.)";
+points: a receiver point index, a sequence of them (read in that order), or None for every
+point of the pair in one call. Returns a dict of arrays over the P paths of those points, each
+point's paths in file order, T transmitter and R receiver elements and I instances: point,
+path_id, source_id (uint32, shape (P,)); aoa_phi_rad, aoa_theta_rad, aod_phi_rad,
+aod_theta_rad (rad, shape (P, T, R)); power_w (W), phase_rad (rad), toa_s (s) of shape
+(P, T, R, I). No path type filter applies. Points whose files hold other element or instance
+counts than the first point's raise QueryError: read them in separate calls.)";
 
 }  // namespace
 
@@ -284,7 +318,7 @@ may query different pairs at once (queries of one pair take turns).)")
         .def("radar_cross_section", &radarCrossSection, py::arg("point"), py::arg("tx_element") = 0,
              py::arg("rx_element") = 0, py::arg("instance") = 0, py::arg("paths") = "aggregate",
              kRadarDoc)
-        .def("paths", &paths, py::arg("point"), kPathsDoc)
+        .def("paths", &paths, py::arg("points") = py::none(), kPathsDoc)
         .def("receiver_positions", &receiverPositions,
              "Position of every receiver point in the local frame (x east, y north, z up; m), "
              "an array of shape (receiver_points, 3); NaN where a point has no location.")

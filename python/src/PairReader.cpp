@@ -106,6 +106,28 @@ const PathListBlock& PairReader::pathList(uint32_t point) {
     return loadedList(QueryIndices{point, 0, 0, 0});
 }
 
+size_t PairReader::pathCountHint(const std::vector<uint32_t>& points) {
+    size_t hint = 0;
+    size_t measured = 0;
+    for (uint32_t point : points) {
+        uint64_t offset = 0;
+        const tarvix::binary::PathResultsHeader& header =
+            fileOfPoint(QueryIndices{point, 0, 0, 0}, offset).header;
+        const size_t next = point - header.firstPoint + 1;
+        if (next < header.pointOffsets.size() && header.pointOffsets[next] >= offset + 4) {
+            hint += (header.pointOffsets[next] - offset - 4) / header.recordBytes();
+            ++measured;
+        }
+    }
+    // The last point of each file has no next offset: count it as an average one, and leave a
+    // little room so that a close estimate does not end in one more doubling of every array.
+    const size_t unmeasured = points.size() - measured;
+    if (measured > 0) {
+        hint += (hint * unmeasured + measured - 1) / measured;
+    }
+    return hint + hint / 32;
+}
+
 PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& offset) {
     if (at.point >= receiverPoints_) {
         throwOutOfRange("receiver point", at.point, receiverPoints_);

@@ -59,6 +59,9 @@ class PairReader {
                                                      const tarvix::binary::PathTypeFilter& filter);
     // Every path of the point, loaded whole.
     const tarvix::binary::PathListBlock& pathList(uint32_t point);
+    // About how many paths the points hold, from the gaps between their lists' offsets: a size
+    // to reserve, never a count to trust.
+    size_t pathCountHint(const std::vector<uint32_t>& points);
     // One position (x, y, z, metres, local frame) per receiver point; NaN where the point has
     // no location or its element no point.
     std::vector<double> receiverPositions();

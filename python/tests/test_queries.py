@@ -116,6 +116,18 @@ def test_paths_shapes_follow_the_point_file(generated):
     assert paths["toa_s"].shape == (count, 3, 1, 3)
 
 
+@pytest.mark.parametrize("name", SETS)
+def test_paths_of_many_points_are_each_point_in_turn(generated, name):
+    pair = rayfold.open(generated(name)).pairs[2]
+    every = range(pair.receiver_points)
+    for points, whole in [(every, pair.paths()), ([5, 1, 5], pair.paths(np.array([5, 1, 5])))]:
+        parts = [pair.paths(point) for point in points]
+        for key in whole:
+            assert np.array_equal(whole[key], np.concatenate([part[key] for part in parts]))
+        counts = [len(part["path_id"]) for part in parts]
+        assert np.array_equal(whole["point"], np.repeat(list(points), counts))
+
+
 def test_receiver_positions_are_the_receivers_in_the_local_frame(generated):
     # The generator puts receiver k at x = 10 k m, y = 0, z = 1.5 m (Cartesian points).
     pair = rayfold.open(generated("current")).pairs[0]
@@ -143,6 +155,7 @@ def test_index_fields(generated):
     lambda p: p.cir(-1),
     lambda p: p.cir(0, tx_element=70000),
     lambda p: p.paths(10),
+    lambda p: p.paths([0, 10]),
     lambda p: p.channel_matrix(0, instance=2),
 ])
 def test_indices_out_of_range_raise_index_error(generated, call):
