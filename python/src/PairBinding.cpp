@@ -177,20 +177,28 @@ py::array radarCrossSection(PairReader& pair, int64_t point, int64_t tx, int64_t
     return recordArray(radarRecords<RadarCrossSectionRecord>(rows));
 }
 
-// None: every receiver point; an int: that point; otherwise the points it iterates over.
+// None: every receiver point; an integer (Python's or numpy's): that point; otherwise the
+// points it holds, in order.
 std::vector<uint32_t> pointsOf(const PairReader& pair, const py::object& points) {
     std::vector<uint32_t> list;
+    const auto add = [&list](const py::handle item) {
+        const auto index = py::int_(py::reinterpret_borrow<py::object>(item)).cast<int64_t>();
+        list.push_back(checkedIndex<uint32_t>("receiver point", index));
+    };
     if (points.is_none()) {
         list.resize(pair.receiverPoints());
         for (uint32_t k = 0; k < list.size(); ++k) {
             list[k] = k;
         }
-    } else if (py::isinstance<py::int_>(points)) {
-        list.push_back(checkedIndex<uint32_t>("receiver point", points.cast<int64_t>()));
+    } else if (py::isinstance<py::array>(points)) {
+        for (const py::handle item : points.attr("ravel")()) {
+            add(item);
+        }
+    } else if (PyIndex_Check(points.ptr())) {
+        add(points);
     } else {
         for (const py::handle item : points) {
-            list.push_back(checkedIndex<uint32_t>(
-                "receiver point", py::int_(py::reinterpret_borrow<py::object>(item))));
+            add(item);
         }
     }
     return list;

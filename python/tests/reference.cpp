@@ -40,8 +40,7 @@ void printQuery(binary::PathDataReader& reader, int32_t type, uint32_t point, ui
 
 int printQueries(const char* index, int32_t tx, int32_t rx, int32_t txPoint) {
     QString messages;
-    binary::PathDataReader reader(QString::fromLocal8Bit(index), 5, tx, rx, txPoint, -1,
-                                  &messages);
+    binary::PathDataReader reader(QString::fromLocal8Bit(index), 5, tx, rx, txPoint, -1, &messages);
     if (!reader.isValid()) {
         std::fprintf(stderr, "reader not valid\n");
         return 1;
@@ -82,8 +81,8 @@ std::unique_ptr<GCTP::Transform> projectionFrom(std::istringstream& in, const st
     } else {
         double lon = 0, lat = 0, easting = 0, northing = 0;
         in >> lon >> lat >> easting >> northing >> ellipsoid;
-        transform = std::make_unique<GCTP::TransformAzimuthalEquidistant>(lon, lat, easting,
-                                                                          northing);
+        transform =
+            std::make_unique<GCTP::TransformAzimuthalEquidistant>(lon, lat, easting, northing);
     }
     transform->SetEllipsoid(*ellipsoidNamed(ellipsoid));
     return transform;

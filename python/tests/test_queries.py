@@ -120,7 +120,8 @@ def test_paths_shapes_follow_the_point_file(generated):
 def test_paths_of_many_points_are_each_point_in_turn(generated, name):
     pair = rayfold.open(generated(name)).pairs[2]
     every = range(pair.receiver_points)
-    for points, whole in [(every, pair.paths()), ([5, 1, 5], pair.paths(np.array([5, 1, 5])))]:
+    for points, whole in [(every, pair.paths()), ([5, 1, 5], pair.paths(np.array([5, 1, 5]))),
+                          ([3], pair.paths(np.uint16(3)))]:
         parts = [pair.paths(point) for point in points]
         for key in whole:
             assert np.array_equal(whole[key], np.concatenate([part[key] for part in parts]))
