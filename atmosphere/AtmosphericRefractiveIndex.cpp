@@ -5,6 +5,11 @@
 
 #include <rayfold/atmosphere/LineTables.h>
 
+// Liebe's millimetre-wave propagation model in its 1993 form (H. J. Liebe, G. A. Hufford and
+// M. G. Cotton, "Propagation modeling of moist air and suspended water/ice particles at
+// frequencies below 1000 GHz", AGARD Conference Proceedings 542, 1993), with the saturation
+// vapour pressure of the Goff-Gratch equations (Smithsonian Meteorological Tables, 1951).
+
 namespace tarvix::atmosphere {
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Line tables of the millimetre-wave absorption model, exactly as this system has always used
-// them (a few coefficients differ from other published copies; results must stay reproducible).
+// Line tables of the 1993 millimetre-wave propagation model (44 oxygen lines, 35 water-vapour
+// lines with the continuum pseudo-line), exactly as this system has always used them: a few
+// coefficients differ from other published copies of the model's tables, and results computed
+// with these must stay reproducible.
 
 namespace tarvix::atmosphere {
 

@@ -7,6 +7,10 @@
 #include <rayfold/gctp/Format.h>
 #include <rayfold/gctp/ProjectionMath.h>
 
+// The spherical forward and inverse equations of the USGS General Cartographic Transformation
+// Package (GCTP), azimuthal equidistant projection; see also Snyder, "Map Projections: A Working
+// Manual" (USGS Professional Paper 1395, 1987), pp. 191-202.
+
 namespace tarvix::GCTP {
 
 namespace {

@@ -6,6 +6,11 @@
 #include <rayfold/gctp/Exception.h>
 #include <rayfold/gctp/ProjectionMath.h>
 
+// The forward and inverse equations and the Transverse Mercator series are those of the USGS
+// General Cartographic Transformation Package (GCTP), UTM projection; the constants can be
+// checked against its published source and against Snyder, "Map Projections: A Working Manual"
+// (USGS Professional Paper 1395, 1987), pp. 60-64.
+
 namespace tarvix::GCTP {
 
 namespace {
