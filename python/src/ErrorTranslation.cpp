@@ -5,6 +5,7 @@
 
 #include "Bindings.h"
 #include "FileError.h"
+#include "QueryError.h"
 
 namespace py = pybind11;
 

@@ -23,12 +23,6 @@ class FileError : public std::runtime_error {
     std::string reason_;
 };
 
-// A query the data cannot answer although the files read well (rayfold.QueryError).
-class QueryError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // Missing when nothing is at path, Unreadable when something is but cannot be read as a file.
 FileError openFailure(const std::string& path, const std::string& reason);
 

@@ -13,6 +13,7 @@
 
 #include "BuildFailure.h"
 #include "FileError.h"
+#include "QueryError.h"
 
 namespace rayfold::python {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FileError.h"
+#include "QueryError.h"
 
 namespace rayfold::python {
 
