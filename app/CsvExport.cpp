@@ -27,13 +27,10 @@ namespace rayfold {
 
 namespace {
 
+using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
-
-constexpr int32_t kBinaryIndexBuild = 5;
-constexpr int32_t kCirFileName = 3;
-constexpr int32_t kPathIdsFileName = 20;
-constexpr int32_t kMonostaticKind = 8;
+using tarvix::binary::ResultType;
 
 template <typename T>
 void appendChars(std::string& out, T value) {
@@ -96,9 +93,10 @@ struct EntryExport {
 
 std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
     // Monostatic results name the identifier file by the receiver point on both sides.
-    const int32_t txPoint =
-        entry.kind == kMonostaticKind ? static_cast<int32_t>(point) : entry.singlePointIndex;
-    const QString name = resultFileNameIn(kPathIdsFileName, directory, txSet(), txPoint, rxSet(),
+    const int32_t txPoint = entry.kind == tarvix::binary::MonostaticPathResults
+                                ? static_cast<int32_t>(point)
+                                : entry.singlePointIndex;
+    const QString name = resultFileNameIn(ResultType::PathIds, directory, txSet(), txPoint, rxSet(),
                                           static_cast<int32_t>(point), 0, 0, 0) +
                          QStringLiteral(".p2m");
     std::optional<std::vector<PathIdEntry>> entries = readPathIdFile(absoluteLocal(name));
@@ -114,9 +112,10 @@ std::vector<PathIdEntry> EntryExport::pathIdsOf(uint32_t point) const {
 
 void EntryExport::writeCombination(const std::vector<PathRecord>& records, uint32_t point,
                                    uint16_t e, uint16_t f, uint16_t i) {
-    const QString name = resultFileNameIn(kCirFileName, directory, txSet(), entry.singlePointIndex,
-                                          rxSet(), static_cast<int32_t>(point), e, f, i) +
-                         QStringLiteral(".csv");
+    const QString name =
+        resultFileNameIn(ResultType::Cir, directory, txSet(), entry.singlePointIndex, rxSet(),
+                         static_cast<int32_t>(point), e, f, i) +
+        QStringLiteral(".csv");
     const std::string path = absoluteLocal(name);
     std::cout << "    Writing CSV file: " << path << std::endl;
     text.assign(kCsvHeader);
@@ -215,8 +214,8 @@ bool exportResultSet(ResultSet& set) {
         std::cout << "  Processing binary paths file: " << entry.fileName << std::endl;
         // The reader's own messages are collected and dropped: the export reports by outcome.
         QString diagnostics;
-        PathDataReader reader(set.indexFilePath, kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
-                              entry.singlePointIndex, -1, &diagnostics);
+        PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId,
+                              entry.rxSetId, entry.singlePointIndex, -1, &diagnostics);
         if (!reader.isValid()) {
             return false;
         }

@@ -15,9 +15,8 @@ namespace {
 using tarvix::binary::AngleRow;
 using tarvix::binary::CirRow;
 using tarvix::binary::ResultRows;
+using tarvix::binary::ResultType;
 
-constexpr int32_t kCirResult = 3;
-constexpr int32_t kAngleResult = 4;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // Identifiers come from u32 fields; anything else (only a damaged reader could give it) is 0
@@ -72,12 +71,12 @@ std::vector<PathRecord> assemblePathRecords(tarvix::binary::PathDataReader& read
     // Reused between calls: the export asks for thousands of combinations in a row.
     thread_local ResultRows cirRows;
     thread_local ResultRows angleRows;
-    if (!reader.queryPathData(cirRows, kCirResult, point, e, f, i)) {
+    if (!reader.queryPathData(cirRows, ResultType::Cir, point, e, f, i)) {
         std::cout << "    Error: Unable to retrieve CIR data for rx point " << point << "; exiting."
                   << std::endl;
         return {};
     }
-    if (!reader.queryPathData(angleRows, kAngleResult, point, e, f, i)) {
+    if (!reader.queryPathData(angleRows, ResultType::Angles, point, e, f, i)) {
         std::cout << "    Error: Unable to retrieve angle data for rx point " << point
                   << "; exiting." << std::endl;
         return {};

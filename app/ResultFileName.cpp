@@ -31,15 +31,30 @@ uint32_t oneBased(uint16_t index) {
 
 }  // namespace
 
+QString resultFileName(tarvix::binary::ResultType type, QDir dir, uint16_t txSetId, int32_t txPoint,
+                       uint16_t rxSetId, int32_t rxPoint, uint16_t txElement, uint16_t rxElement,
+                       uint16_t instance) {
+    return resultFileNameIn(type, dir.canonicalPath(), txSetId, txPoint, rxSetId, rxPoint,
+                            txElement, rxElement, instance);
+}
+
 QString resultFileName(int32_t code, QDir dir, uint16_t txSetId, int32_t txPoint, uint16_t rxSetId,
                        int32_t rxPoint, uint16_t txElement, uint16_t rxElement, uint16_t instance) {
-    return resultFileNameIn(code, dir.canonicalPath(), txSetId, txPoint, rxSetId, rxPoint,
-                            txElement, rxElement, instance);
+    return resultFileName(static_cast<tarvix::binary::ResultType>(code), std::move(dir), txSetId,
+                          txPoint, rxSetId, rxPoint, txElement, rxElement, instance);
 }
 
 QString resultFileNameIn(int32_t code, const QString& dir, uint16_t txSetId, int32_t txPoint,
                          uint16_t rxSetId, int32_t rxPoint, uint16_t txElement, uint16_t rxElement,
                          uint16_t instance) {
+    return resultFileNameIn(static_cast<tarvix::binary::ResultType>(code), dir, txSetId, txPoint,
+                            rxSetId, rxPoint, txElement, rxElement, instance);
+}
+
+QString resultFileNameIn(tarvix::binary::ResultType type, const QString& dir, uint16_t txSetId,
+                         int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
+                         uint16_t rxElement, uint16_t instance) {
+    using tarvix::binary::ResultType;
     const Field txSet{"txSet", txSetId};
     const Field txPt{"txPt", oneBased(txPoint)};
     const Field rxSet{"rxSet", rxSetId};
@@ -47,22 +62,22 @@ QString resultFileNameIn(int32_t code, const QString& dir, uint16_t txSetId, int
     const Field txEl{"txEl", oneBased(txElement)};
     const Field rxEl{"rxEl", oneBased(rxElement)};
     const Field inst{"inst", oneBased(instance)};
-    switch (code) {
-        case 1:
-        case 19:
+    switch (type) {
+        case ResultType::Power:
+        case ResultType::PowerSummary:
             return joined(dir, "power", {txSet, txPt, rxSet, txEl, rxEl, inst});
-        case 2:
+        case ResultType::ChannelMatrix:
             return joined(dir, "hmatrix", {txSet, txPt, rxSet, rxPt, inst});
-        case 3:
-        case 13:
+        case ResultType::Cir:
+        case ResultType::BinnedCir:
             return joined(dir, "cir", {txSet, txPt, rxSet, rxPt, txEl, rxEl, inst});
-        case 4:
+        case ResultType::Angles:
             return joined(dir, "angles", {txSet, txPt, rxSet, rxPt, txEl, rxEl});
-        case 14:
+        case ResultType::RmsDelaySpread:
             return joined(dir, "rmsdelayspread", {txSet, txPt, rxSet, inst});
-        case 16:
+        case ResultType::RmsAngleSpread:
             return joined(dir, "rmsanglespread", {txSet, txPt, rxSet, inst});
-        case 20:
+        case ResultType::PathIds:
             return joined(dir, "pathids", {txSet, txPt, rxSet, rxPt});
         default:
             return QString();

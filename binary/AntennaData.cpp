@@ -109,7 +109,7 @@ AntennaData::AntennaData(uint16_t code) : coordSystem(code), phaseReference(poin
 AntennaData::AntennaData(BinaryStream& stream) {
     readFixedStart(stream, *this);
     reserved.fill('x');
-    phaseReference = PhaseRefPoint(pointCode(coordSystem));
+    phaseReference = phaseReferenceFromFile(stream, pointCode(coordSystem));
 }
 
 bool AntennaData::gainFactorAt(int index, double& value) const {
@@ -133,7 +133,7 @@ bool AntennaData::scaleAt(int index, double& value) const {
 
 BinaryStream& operator>>(BinaryStream& stream, AntennaData& antenna) {
     readFixedStart(stream, antenna);
-    antenna.phaseReference = PhaseRefPoint(pointCode(antenna.coordSystem));
+    antenna.phaseReference = phaseReferenceFromFile(stream, pointCode(antenna.coordSystem));
     stream >> antenna.phaseReference;
     stream.readValue(antenna.setId);
     stream.readValue(antenna.role);

@@ -69,6 +69,22 @@ std::string kindName(int32_t code) {
     }
 }
 
+std::string kindName(PathKind kind) {
+    return kindName(static_cast<int32_t>(kind));
+}
+
+PathKind pathKindOf(int32_t code) {
+    switch (code) {
+        case PointToSetPathResults:
+        case TimeSeriesPathResults:
+        case MonostaticPathResults:
+        case ManyToPointPathResults:
+            return static_cast<PathKind>(code);
+        default:
+            return PathKind::Unknown;
+    }
+}
+
 std::string fieldFileTypeName(uint32_t code) {
     return code < kFieldFileTypeNames.size() ? kFieldFileTypeNames[code] : "UnknownFileType";
 }

@@ -20,8 +20,22 @@ enum FileKind : int32_t {
     ManyToPointPathResults = 9,
 };
 
+// The kinds of path results a pair can have, by their FileKind codes; Unknown before the build
+// has found one.
+enum class PathKind : int32_t {
+    Unknown = 0,
+    PointToSet = PointToSetPathResults,
+    TimeSeries = TimeSeriesPathResults,
+    Monostatic = MonostaticPathResults,
+    ManyToPoint = ManyToPointPathResults,
+};
+
+// The path kind of a FileKind code; Unknown for a code that is not a kind of path results.
+PathKind pathKindOf(int32_t code);
+
 // Name of a kind code as the current layout stores it; "UNKNOWN FORMAT" for other codes.
 std::string kindName(int32_t code);
+std::string kindName(PathKind kind);
 
 // Name of a file type of the alternative "!tarvixfdtd" tag; "UnknownFileType" for other codes.
 std::string fieldFileTypeName(uint32_t code);

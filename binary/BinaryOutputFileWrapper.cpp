@@ -1,7 +1,5 @@
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 
-#include <iostream>
-
 #include <QFileInfo>
 
 #include <rayfold/gctp/Ellipsoid.h>
@@ -12,8 +10,6 @@ namespace tarvix::binary {
 
 namespace {
 
-constexpr int32_t kBinaryIndexMode = 5;
-constexpr int32_t kTextIndexMode = 20;
 constexpr double kUtmScaleFactor = 0.9996;
 
 AntennaData noAntenna() {
@@ -22,30 +18,101 @@ AntennaData noAntenna() {
     return antenna;
 }
 
+std::string local8Bit(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// The earlier form's routing: the build's messages into a text (or onto standard output), the
+// file readers' diagnostics onto standard output.
+class MessageText final : public Diagnostics {
+  public:
+    explicit MessageText(QString* messages) : messages_(messages) {}
+
+    void report(const Diagnostic& diagnostic) override {
+        if (diagnostic.source == DiagnosticSource::CacheBuild) {
+            BinaryOutputFileWrapper::reportMessage(messages_,
+                                                   QString::fromLocal8Bit(diagnostic.text));
+        } else {
+            standardOutputDiagnostics().report(diagnostic);
+        }
+    }
+
+  private:
+    QString* messages_;
+};
+
 }  // namespace
 
-BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, int32_t buildMode,
+BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode,
                                                  int32_t txSetId, int32_t rxSetId, int32_t txPoint,
-                                                 int32_t rxPoint, QString* messages)
-    : indexPath_(indexPath),
+                                                 int32_t rxPoint, std::unique_ptr<Diagnostics> own)
+    : ownSink_(std::move(own)),
+      sink_(ownSink_.get()),
+      indexPath_(indexPath),
       buildMode_(buildMode),
       txSetId_(txSetId),
       rxSetId_(rxSetId),
       txPoint_(txPoint),
       rxPoint_(rxPoint),
       txAntenna_(noAntenna()),
-      rxAntenna_(noAntenna()) {
-    if (txPoint != -1 && rxPoint != -1) {
-        reportMessage(messages,
-                      "BinaryOutputFileWrapper:: Invalid.  txPoint and rxPoint cannot both be "
-                      "specified.  No binary data read.");
-    } else if (txPoint >= -1 && rxPoint >= -1) {
-        valid_ = buildCache(messages);
+      rxAntenna_(noAntenna()) {}
+
+BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode,
+                                                 int32_t txSetId, int32_t rxSetId, int32_t txPoint,
+                                                 int32_t rxPoint, Diagnostics& diagnostics)
+    : BinaryOutputFileWrapper(indexPath, buildMode, txSetId, rxSetId, txPoint, rxPoint,
+                              std::unique_ptr<Diagnostics>()) {
+    sink_ = &diagnostics;
+    build();
+}
+
+BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode,
+                                                 int32_t txSetId, int32_t rxSetId, int32_t txPoint,
+                                                 int32_t rxPoint, QString* messages)
+    : BinaryOutputFileWrapper(indexPath, buildMode, txSetId, rxSetId, txPoint, rxPoint,
+                              std::make_unique<MessageText>(messages)) {
+    build();
+}
+
+BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, int32_t buildMode,
+                                                 int32_t txSetId, int32_t rxSetId, int32_t txPoint,
+                                                 int32_t rxPoint, QString* messages)
+    : BinaryOutputFileWrapper(indexPath, static_cast<BuildMode>(buildMode), txSetId, rxSetId,
+                              txPoint, rxPoint, messages) {}
+
+void BinaryOutputFileWrapper::build() {
+    if (txPoint_ != -1 && rxPoint_ != -1) {
+        fail(DiagnosticKind::Error,
+             "BinaryOutputFileWrapper:: Invalid.  txPoint and rxPoint cannot both be "
+             "specified.  No binary data read.",
+             QString(), "a transmitter point and a receiver point cannot both be selected");
+    } else if (txPoint_ >= -1 && rxPoint_ >= -1) {
+        valid_ = buildCache();
     } else {
-        reportMessage(messages,
-                      "BinaryOutputFileWrapper:: Invalid txPoint or  rxPoint.  No binary data "
-                      "read.");
+        fail(DiagnosticKind::Error,
+             "BinaryOutputFileWrapper:: Invalid txPoint or  rxPoint.  No binary data read.",
+             QString(), "a selected point below -1");
     }
+}
+
+void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text, const QString& file,
+                                     const std::string& reason) {
+    Diagnostic diagnostic;
+    diagnostic.kind = kind;
+    diagnostic.source = DiagnosticSource::CacheBuild;
+    diagnostic.file = local8Bit(file);
+    diagnostic.text = local8Bit(text);
+    diagnostic.reason = reason;
+    sink_->report(diagnostic);
+}
+
+bool BinaryOutputFileWrapper::fail(DiagnosticKind kind, const QString& text, const QString& file,
+                                   const std::string& reason) {
+    if (!file.isEmpty()) {
+        buildFailure_ = {local8Bit(file), reason};
+    }
+    report(kind, text, file, reason);
+    return false;
 }
 
 BinaryOutputFileWrapper::~BinaryOutputFileWrapper() {
@@ -54,7 +121,10 @@ BinaryOutputFileWrapper::~BinaryOutputFileWrapper() {
 
 void BinaryOutputFileWrapper::reportMessage(QString* messages, const QString& text) {
     if (messages == nullptr) {
-        std::cout << text.toLocal8Bit().constData() << std::endl;
+        Diagnostic diagnostic;
+        diagnostic.source = DiagnosticSource::CacheBuild;
+        diagnostic.text = local8Bit(text);
+        standardOutputDiagnostics().report(diagnostic);
         return;
     }
     if (!messages->isEmpty()) {
@@ -63,28 +133,35 @@ void BinaryOutputFileWrapper::reportMessage(QString* messages, const QString& te
     messages->append(text);
 }
 
-bool BinaryOutputFileWrapper::buildCache(QString* messages) {
+bool BinaryOutputFileWrapper::buildCache() {
     clearCache();
+    buildFailure_ = {};
     if (indexPath_.isEmpty()) {
-        reportMessage(messages,
-                      QString("Error: buildCache() no index filename: %1").arg(indexPath_));
-        return false;
+        return fail(DiagnosticKind::Error,
+                    QString("Error: buildCache() no index filename: %1").arg(indexPath_), QString(),
+                    "no index file named");
     }
     if (!QFileInfo::exists(indexPath_)) {
-        reportMessage(
-            messages,
-            QString("Error: buildCache() could not open main index file: %1").arg(indexPath_));
-        return false;
+        return fail(
+            DiagnosticKind::Error,
+            QString("Error: buildCache() could not open main index file: %1").arg(indexPath_),
+            indexPath_, "does not exist");
     }
     bool built = false;
-    if (buildMode_ == kBinaryIndexMode) {
-        built = buildCacheFromIndexFile(messages);
-    } else if (buildMode_ == kTextIndexMode) {
-        built = buildCacheFromTextIndex();
+    switch (buildMode_) {
+        case BuildMode::BinaryIndex:
+            built = buildCacheFromIndexFile();
+            break;
+        case BuildMode::TextIndex:
+            built = buildCacheFromTextIndex();
+            break;
     }
     if (!built) {
-        // Nothing half-built stays open behind a wrapper that is not valid.
+        // Nothing half-built stays open behind a wrapper that is not valid; what the build
+        // learnt of the pair's kind stays.
+        const PathKind found = pathKind_;
         clearCache();
+        pathKind_ = found;
     }
     valid_ = built;
     return built;
@@ -92,7 +169,7 @@ bool BinaryOutputFileWrapper::buildCache(QString* messages) {
 
 void BinaryOutputFileWrapper::clearCache() {
     pathsCache_.clear();  // each entry's stream closes with it
-    pathKind_ = 0;
+    pathKind_ = PathKind::Unknown;
     locationKind_ = ' ';
     stationaryLocations_.clear();
     timeSeriesLocations_.clear();
@@ -148,7 +225,7 @@ const StationaryLocation* BinaryOutputFileWrapper::singlePointLocation() const {
 }
 
 QString BinaryOutputFileWrapper::inputPowerFile(int32_t key) const {
-    if (buildMode_ != kTextIndexMode) {
+    if (buildMode_ != BuildMode::TextIndex) {
         return QStringLiteral(" ");
     }
     const auto found = inputPowerFiles_.find(key);

@@ -4,16 +4,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include <rayfold/binary/AntennaData.h>
+#include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/Instances.h>
 #include <rayfold/binary/Locations.h>
+#include <rayfold/binary/ReadFailure.h>
+#include <rayfold/binary/ResultType.h>
 
 namespace tarvix::GCTP {
 class Transform;
@@ -21,11 +26,15 @@ class Transform;
 
 namespace tarvix::binary {
 
-// One open path results file and the receiver points it holds (inclusive range).
+// One open path results file, the receiver points it holds (inclusive range) and the element and
+// instance counts of its header.
 struct PathsCacheEntry {
     uint32_t firstPoint = 0;
     uint32_t lastPoint = 0;
     std::unique_ptr<BinaryStream> stream;
+    uint16_t txElementCount = 0;
+    uint16_t rxElementCount = 0;
+    uint16_t instanceCount = 0;
 };
 
 struct StationaryLocationSet {
@@ -46,8 +55,17 @@ struct TimeSeriesLocationSet {
 // whether the build succeeded. Owns every file it keeps open; a failed build keeps none.
 class BinaryOutputFileWrapper {
   public:
-    // buildMode 5: files resolved through the binary index; 20: through a text index.
-    // messages: collects the messages, separated by "\n"; null prints them to standard output.
+    // Builds the cache of the pair (txSetId, rxSetId); txPoint or rxPoint selects one point of
+    // the single-point side (-1: none). Every message of the build and every diagnostic of the
+    // files read, now or by later queries, goes to diagnostics, which must outlive the wrapper.
+    // Throws nothing but std::bad_alloc.
+    BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
+                            int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
+                            Diagnostics& diagnostics = standardOutputDiagnostics());
+    // The earlier form: messages collects the build's messages, separated by "\n" (null: they
+    // go to standard output); the diagnostics of the files read go to standard output.
+    BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
+                            int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages);
     BinaryOutputFileWrapper(const QString& indexPath, int32_t buildMode, int32_t txSetId,
                             int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages);
     ~BinaryOutputFileWrapper();
@@ -55,6 +73,11 @@ class BinaryOutputFileWrapper {
     BinaryOutputFileWrapper& operator=(const BinaryOutputFileWrapper&) = delete;
 
     bool isValid() const { return valid_; }
+    // After a failed build: the file at fault (a file that could not be opened or read, or the
+    // index when the set's contents fail the pair: a pair not listed, a gap) and why. Empty when
+    // the build succeeded, when the arguments were at fault, and after the silent failures of a
+    // text index build.
+    const ReadFailure& buildFailure() const { return buildFailure_; }
 
     // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.
     static void reportMessage(QString* messages, const QString& text);
@@ -79,14 +102,16 @@ class BinaryOutputFileWrapper {
     // The local frame (azimuthal equidistant on the index origin, WGS 84); null when none.
     GCTP::Transform* projection() const { return projection_.get(); }
     // The UTM projection of a zone (scale 0.9996, WGS 84), made on first use and kept until the
-    // cache is cleared. A zone outside -60..-1, 1..60 throws GCTP::InvalidParameter.
+    // cache is cleared. Throws GCTP::InvalidParameter for a zone outside -60..-1, 1..60.
     GCTP::Transform& utmTransformFor(int8_t zone);
     const std::map<int8_t, std::unique_ptr<GCTP::Transform>>& utmTransforms() const {
         return utmTransforms_;
     }
 
-    int32_t buildMode() const { return buildMode_; }
-    int32_t pathKind() const { return pathKind_; }
+    BuildMode buildMode() const { return buildMode_; }
+    // The kind of the pair's path results; after a failed build, the kind found before the
+    // failure (Unknown when none was).
+    PathKind pathKind() const { return pathKind_; }
     int32_t txSetId() const { return txSetId_; }
     int32_t rxSetId() const { return rxSetId_; }
     int32_t txPoint() const { return txPoint_; }
@@ -103,9 +128,10 @@ class BinaryOutputFileWrapper {
     }
     const std::map<int32_t, QString>& inputPowerFiles() const { return inputPowerFiles_; }
 
-    // Clears the cache and fills it by buildMode; a failed build releases what it opened.
-    bool buildCache(QString* messages);
-    bool buildCacheFromIndexFile(QString* messages);
+    // Clears the cache and fills it by buildMode; a failed build releases what it opened but
+    // keeps the path kind it found. Messages go to the wrapper's diagnostics.
+    bool buildCache();
+    bool buildCacheFromIndexFile();
     // Reports nothing: every failure is silent.
     bool buildCacheFromTextIndex();
     // Closes every path results file and drops the locations, antennas and projections.
@@ -118,23 +144,42 @@ class BinaryOutputFileWrapper {
     // judged.
     CacheCheck checkPathsCache(const std::function<void(uint32_t, uint32_t)>& onJunction = nullptr);
 
-    // Steps of buildCacheFromIndexFile; each reports its own failure.
-    bool readIndex(QString* messages);
-    bool findPathKind(QString* messages);
-    int singlePointSidePosition() const;
-    bool readLocations(const QString& directory, QString* messages);
-    bool readSinglePointSide(const QString& path, QString* messages);
-    bool readInstances(const QString& directory, QString* messages);
-    bool readAntennas(const QString& directory, QString* messages);
-    bool openPathFiles(const QString& directory, QString* messages);
-    bool checkPathsCacheReporting(QString* messages);
+    BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
+                            int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
+                            std::unique_ptr<Diagnostics> ownSink);
+    void build();
 
+    // A message of the build to the diagnostics, about file (the index when it is about the set).
+    void report(DiagnosticKind kind, const QString& text, const QString& file,
+                const std::string& reason = {});
+    // A message that ends the build: file at fault (may be empty) and why. Returns false.
+    bool fail(DiagnosticKind kind, const QString& text, const QString& file,
+              const std::string& reason);
+    // Opens path for reading with the wrapper's diagnostics; false when it is not open.
+    bool openForReading(BinaryStream& stream, const QString& path);
+    // Opens a location, instance or antenna file; reports and fails when it cannot be opened.
+    bool openListedFile(BinaryStream& stream, const QString& path);
+
+    // Steps of buildCacheFromIndexFile; each reports its own failure.
+    bool readIndex();
+    bool findPathKind();
+    int singlePointSidePosition() const;
+    bool readLocations(const QString& directory);
+    bool readSinglePointSide(const QString& path);
+    bool readInstances(const QString& directory);
+    bool readAntennas(const QString& directory);
+    bool openPathFiles(const QString& directory);
+    bool checkPathsCacheReporting();
+
+    std::unique_ptr<Diagnostics> ownSink_;  // the earlier form's adapter
+    Diagnostics* sink_ = nullptr;
+    ReadFailure buildFailure_;
     bool valid_ = false;
     std::vector<PathsCacheEntry> pathsCache_;
     std::map<int32_t, QString> inputPowerFiles_;
     QString indexPath_;
-    int32_t buildMode_ = 0;
-    int32_t pathKind_ = 0;
+    BuildMode buildMode_ = BuildMode::BinaryIndex;
+    PathKind pathKind_ = PathKind::Unknown;
     int32_t txSetId_ = 0;
     int32_t rxSetId_ = 0;
     int32_t txPoint_ = -1;

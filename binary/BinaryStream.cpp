@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <rayfold/binary/Diagnostics.h>
+
 namespace tarvix::binary {
 
 namespace {
@@ -27,6 +29,7 @@ void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) 
     open_ = false;
     shortRead_ = false;
     fileSize_ = -1;
+    name_ = path;
     if (mode == Write) {
         if (compressed) {
             gz_ = gzopen(path.c_str(), "wb");
@@ -49,6 +52,10 @@ void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) 
         }
     }
     open_ = gz_ != nullptr || plain_ != nullptr;
+}
+
+Diagnostics& BinaryStream::diagnostics() const {
+    return diagnostics_ != nullptr ? *diagnostics_ : standardOutputDiagnostics();
 }
 
 void BinaryStream::close() {

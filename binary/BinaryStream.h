@@ -9,6 +9,8 @@
 
 namespace tarvix::binary {
 
+class Diagnostics;
+
 // The one handle through which every binary result file is read. Reads go through zlib's gzip
 // interface, so plain and gzip-compressed files read alike. The stream also carries the format
 // version of the file, set by the header reader for the record readers further down the file.
@@ -53,6 +55,13 @@ class BinaryStream {
     int32_t formatVersion() const { return formatVersion_; }
     void setFormatVersion(int32_t version) { formatVersion_ = version; }
 
+    // Where the readers of this stream's file report what they find, under the name of the file
+    // as opened. Not set: standard output (standardOutputDiagnostics). The sink must outlive the
+    // stream's reads.
+    void setDiagnostics(Diagnostics* sink) { diagnostics_ = sink; }
+    Diagnostics& diagnostics() const;
+    const std::string& name() const { return name_; }
+
     int32_t mode() const { return mode_; }
     bool compressed() const { return compressed_; }
 
@@ -80,6 +89,8 @@ class BinaryStream {
     std::FILE* plain_ = nullptr;
     bool shortRead_ = false;
     int64_t fileSize_ = -1;  // on-disk size of a plain read stream, -1 otherwise
+    Diagnostics* diagnostics_ = nullptr;
+    std::string name_;
 };
 
 }  // namespace tarvix::binary

@@ -1,5 +1,6 @@
 #include <iterator>
 #include <map>
+#include <string>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 namespace tarvix::binary {
 
 namespace {
-
-constexpr int32_t kBinaryIndexMode = 5;
 
 // Set ids, kinds and point numbers appear as unsigned 32-bit numbers.
 QString unsignedText(uint32_t value) {
@@ -33,37 +32,74 @@ QString listedName(const std::string& name) {
 QString kindText(int32_t code) {
     return QString::fromStdString(kindName(code));
 }
-
-// Opens path for reading; false when it is not open.
-bool openForReading(BinaryStream& stream, const QString& path) {
-    stream.open(path.toLocal8Bit().toStdString(), BinaryStream::Read, false);
-    return stream.isOpen();
+QString kindText(PathKind kind) {
+    return QString::fromStdString(kindName(kind));
+}
+std::string setText(int32_t id) {
+    return std::to_string(static_cast<uint32_t>(id));
 }
 
-// Opens a location, instance or antenna file, reporting when it cannot be opened.
-bool openListedFile(BinaryStream& stream, const QString& path, QString* messages) {
-    if (openForReading(stream, path)) {
-        return true;
+std::string local8Bit(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// Why a header is refused: headerRangeIsGood below is false.
+std::string headerFault(const PathResultsHeader& header) {
+    if (header.firstPoint > header.lastPoint) {
+        return "point range " + std::to_string(header.firstPoint) + " to " +
+               std::to_string(header.lastPoint) + " runs backwards";
     }
-    BinaryOutputFileWrapper::reportMessage(
-        messages, QString("Error: buildCacheFromIndexFile() could not open %1").arg(path));
-    return false;
+    return "header cut short";
+}
+
+// Ranges meet at previousLast and nextFirst - 1; they differ.
+std::string gapReason(uint32_t previousLast, uint32_t beforeNext) {
+    if (beforeNext > previousLast) {
+        return "the path results of the pair skip receiver points " +
+               std::to_string(previousLast + 1u) + " to " + std::to_string(beforeNext);
+    }
+    return "the path results of the pair hold receiver point " + std::to_string(beforeNext + 1u) +
+           " twice";
+}
+
+PathsCacheEntry cacheEntry(const PathResultsHeader& header, std::unique_ptr<BinaryStream> stream) {
+    return PathsCacheEntry{header.firstPoint,     header.lastPoint,      std::move(stream),
+                           header.txElementCount, header.rxElementCount, header.instanceCount};
+}
+
+// Why a file could not be opened, as far as the file system tells.
+std::string openFailureReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return "does not exist";
+    }
+    if (info.isDir()) {
+        return "is a directory";
+    }
+    if (!info.isFile()) {
+        return "is not a regular file";
+    }
+    if (!info.isReadable()) {
+        return "cannot be read: permission denied";
+    }
+    return "cannot be opened";
 }
 
 // The location type an entry has for the pair, or 0 when the entry is not the pair's.
-char locationTypeFor(const LocationFileEntry& entry, int32_t pathKind, int32_t txSetId,
+char locationTypeFor(const LocationFileEntry& entry, PathKind pathKind, int32_t txSetId,
                      int32_t rxSetId) {
     switch (pathKind) {
-        case PointToSetPathResults:
+        case PathKind::PointToSet:
             return entry.rxSetId == rxSetId ? entry.typeChar : 0;
-        case TimeSeriesPathResults:
+        case PathKind::TimeSeries:
             return entry.rxSetId == rxSetId ? 't' : 0;
-        case MonostaticPathResults:
-        case ManyToPointPathResults:
+        case PathKind::Monostatic:
+        case PathKind::ManyToPoint:
             return entry.txSetId == txSetId ? 's' : 0;
-        default:
+        case PathKind::Unknown:
             return 0;
     }
+    return 0;
 }
 
 // A header is usable when it is whole and holds an offset for every point of its range. The
@@ -88,73 +124,92 @@ bool overlapsAny(const std::map<uint32_t, uint32_t>& ranges, uint32_t first, uin
 
 }  // namespace
 
-bool BinaryOutputFileWrapper::buildCacheFromIndexFile(QString* messages) {
-    if (!readIndex(messages)) {
+bool BinaryOutputFileWrapper::openForReading(BinaryStream& stream, const QString& path) {
+    stream.setDiagnostics(sink_);
+    stream.open(local8Bit(path), BinaryStream::Read, false);
+    return stream.isOpen();
+}
+
+bool BinaryOutputFileWrapper::openListedFile(BinaryStream& stream, const QString& path) {
+    if (openForReading(stream, path)) {
+        return true;
+    }
+    return fail(DiagnosticKind::Error,
+                QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
+                openFailureReason(path));
+}
+
+bool BinaryOutputFileWrapper::buildCacheFromIndexFile() {
+    if (!readIndex()) {
         return false;
     }
-    if (buildMode_ != kBinaryIndexMode) {
+    if (buildMode_ != BuildMode::BinaryIndex) {
         return false;
     }
     projection_ = std::make_unique<GCTP::TransformAzimuthalEquidistant>(
         index_.origin.longitude, index_.origin.latitude, 0.0, 0.0);
     projection_->SetEllipsoid(GCTP::EllipsoidWGS84());
 
-    if (!findPathKind(messages)) {
+    if (!findPathKind()) {
         return false;
     }
     const QString directory = QFileInfo(indexPath_).absoluteDir().canonicalPath();
-    return readLocations(directory, messages) && readInstances(directory, messages) &&
-           readAntennas(directory, messages) && openPathFiles(directory, messages) &&
-           checkPathsCacheReporting(messages);
+    return readLocations(directory) && readInstances(directory) && readAntennas(directory) &&
+           openPathFiles(directory) && checkPathsCacheReporting();
 }
 
-bool BinaryOutputFileWrapper::readIndex(QString* messages) {
+bool BinaryOutputFileWrapper::readIndex() {
     const QString path = QFileInfo(indexPath_).absoluteFilePath();
     BinaryStream stream;
     if (!openForReading(stream, path)) {
-        reportMessage(messages,
-                      "Error: buildCacheFromIndexFile() could not open main index file: " + path);
-        return false;
+        return fail(DiagnosticKind::Error,
+                    "Error: buildCacheFromIndexFile() could not open main index file: " + path,
+                    path, openFailureReason(path));
     }
     readBinaryIndex(stream, index_);
     return true;
 }
 
-bool BinaryOutputFileWrapper::findPathKind(QString* messages) {
-    pathKind_ = 0;
-    reportMessage(messages, QString("Index file, search for Tx set id: %1, Rx set id: %2")
-                                .arg(unsignedText(txSetId_), unsignedText(rxSetId_)));
+bool BinaryOutputFileWrapper::findPathKind() {
+    pathKind_ = PathKind::Unknown;
+    report(DiagnosticKind::Note,
+           QString("Index file, search for Tx set id: %1, Rx set id: %2")
+               .arg(unsignedText(txSetId_), unsignedText(rxSetId_)),
+           indexPath_);
+    const std::string pair = "txSet " + setText(txSetId_) + " and rxSet " + setText(rxSetId_);
     for (const PathFileEntry& entry : index_.pathFiles) {
         if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
             continue;
         }
-        const int32_t kind = entry.kind;
-        if (kind != PointToSetPathResults && kind != TimeSeriesPathResults &&
-            kind != MonostaticPathResults && kind != ManyToPointPathResults) {
+        const PathKind kind = pathKindOf(entry.kind);
+        if (kind == PathKind::Unknown) {
             continue;
         }
-        if (pathKind_ == 0) {
+        if (pathKind_ == PathKind::Unknown) {
             pathKind_ = kind;
         } else if (pathKind_ != kind) {
-            reportMessage(
-                messages,
+            const auto code = static_cast<int32_t>(kind);
+            const auto found = static_cast<int32_t>(pathKind_);
+            return fail(
+                DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() Tx set ID: %1, Rx set ID: %2, "
                         "found as two formats: %3 (%4) and %5 (%6)")
-                    .arg(unsignedText(txSetId_), unsignedText(rxSetId_), unsignedText(kind),
-                         kindText(kind), unsignedText(pathKind_), kindText(pathKind_)));
-            return false;
+                    .arg(unsignedText(txSetId_), unsignedText(rxSetId_), unsignedText(code),
+                         kindText(code), unsignedText(found), kindText(found)),
+                indexPath_,
+                "lists " + pair + " as two kinds: " + kindName(code) + " and " + kindName(found));
         }
     }
-    if (pathKind_ == 0) {
-        reportMessage(
-            messages,
+    if (pathKind_ == PathKind::Unknown) {
+        return fail(
+            DiagnosticKind::Error,
             QString("Error: buildCacheFromIndexFile() could not find paths data for Tx ID: %1, "
                     "Rx ID: %2")
-                .arg(unsignedText(txSetId_), unsignedText(rxSetId_)));
-        return false;
+                .arg(unsignedText(txSetId_), unsignedText(rxSetId_)),
+            indexPath_, "lists no path results for " + pair);
     }
-    reportMessage(messages,
-                  QString("Build binary cache: Path data is %1").arg(kindText(pathKind_)));
+    report(DiagnosticKind::Note,
+           QString("Build binary cache: Path data is %1").arg(kindText(pathKind_)), indexPath_);
     return true;
 }
 
@@ -162,9 +217,9 @@ int BinaryOutputFileWrapper::singlePointSidePosition() const {
     int position = -1;
     const auto& files = index_.locationFiles;
     for (size_t k = 0; k < files.size(); ++k) {
-        const bool matches = (pathKind_ == PointToSetPathResults && files[k].txSetId == txSetId_ &&
+        const bool matches = (pathKind_ == PathKind::PointToSet && files[k].txSetId == txSetId_ &&
                               files[k].locationSetId == txSetId_) ||
-                             (pathKind_ == ManyToPointPathResults && files[k].rxSetId == rxSetId_ &&
+                             (pathKind_ == PathKind::ManyToPoint && files[k].rxSetId == rxSetId_ &&
                               files[k].locationSetId == rxSetId_);
         if (matches) {
             position = static_cast<int>(k);
@@ -173,7 +228,7 @@ int BinaryOutputFileWrapper::singlePointSidePosition() const {
     return position;
 }
 
-bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* messages) {
+bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
     const int singleSide = singlePointSidePosition();
     for (const LocationFileEntry& entry : index_.locationFiles) {
         const char type = locationTypeFor(entry, pathKind_, txSetId_, rxSetId_);
@@ -183,7 +238,7 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
         locationKind_ = type;
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
-        if (!openListedFile(stream, path, messages)) {
+        if (!openListedFile(stream, path)) {
             return false;
         }
         if (type == 's') {
@@ -193,16 +248,17 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
             const uint32_t start = set.startPoint;
             const uint32_t stop = set.stopPoint;
             stationaryLocations_.push_back(StationaryLocationSet{start, stop, std::move(set)});
-            reportMessage(messages,
-                          QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
-                                  "Stop Pt:%3, Single pt File Num:%4")
-                              .arg(listedName(entry.fileName), unsignedText(start),
-                                   unsignedText(stop), QString::number(singleSide)));
+            report(DiagnosticKind::Note,
+                   QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
+                           "Stop Pt:%3, Single pt File Num:%4")
+                       .arg(listedName(entry.fileName), unsignedText(start), unsignedText(stop),
+                            QString::number(singleSide)),
+                   path);
             if (singleSide >= 0) {
                 const QString sidePath =
                     directory + "/" +
                     listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
-                if (!readSinglePointSide(sidePath, messages)) {
+                if (!readSinglePointSide(sidePath)) {
                     return false;
                 }
             }
@@ -213,27 +269,30 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory, QString* m
             const float start = set.startTime;
             const float stop = set.stopTime;
             timeSeriesLocations_.push_back(TimeSeriesLocationSet{start, stop, std::move(set)});
-            reportMessage(messages,
-                          QString("Build binary cache: Found time series loc: %1, Start Time: "
-                                  "%2, Stop Time: %3")
-                              .arg(listedName(entry.fileName), timeText(start), timeText(stop)));
+            report(DiagnosticKind::Note,
+                   QString("Build binary cache: Found time series loc: %1, Start Time: "
+                           "%2, Stop Time: %3")
+                       .arg(listedName(entry.fileName), timeText(start), timeText(stop)),
+                   path);
         }
     }
     if (locationKind_ == ' ') {
-        reportMessage(messages, "Warning: buildCacheFromIndexFile() no matching location files");
-        return false;
+        return fail(DiagnosticKind::Warning,
+                    "Warning: buildCacheFromIndexFile() no matching location files", indexPath_,
+                    "lists no location file for txSet " + setText(txSetId_) + " and rxSet " +
+                        setText(rxSetId_));
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path, QString* messages) {
+bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {
     BinaryStream stream;
     if (!openForReading(stream, path)) {
-        reportMessage(messages,
-                      QString("Error: buildCacheFromIndexFile() could not open single-point "
-                              "side: %1")
-                          .arg(path));
-        return false;
+        return fail(DiagnosticKind::Error,
+                    QString("Error: buildCacheFromIndexFile() could not open single-point "
+                            "side: %1")
+                        .arg(path),
+                    path, openFailureReason(path));
     }
     StationaryLocations side(0);
     stream >> side;
@@ -243,29 +302,31 @@ bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path, QString* 
     const StationaryLocation* selected = nullptr;
     if (count == 1) {
         selected = &side.locations[0];
-    } else if (pathKind_ == PointToSetPathResults && txPoint_ != -1 &&
+    } else if (pathKind_ == PathKind::PointToSet && txPoint_ != -1 &&
                static_cast<size_t>(txPoint_) < count) {
         selected = &side.locations[static_cast<size_t>(txPoint_)];
-    } else if (pathKind_ == ManyToPointPathResults && rxPoint_ != -1 &&
+    } else if (pathKind_ == PathKind::ManyToPoint && rxPoint_ != -1 &&
                static_cast<size_t>(rxPoint_) < count) {
         selected = &side.locations[static_cast<size_t>(rxPoint_)];
     }
     if (selected == nullptr) {
-        reportMessage(messages,
-                      QString("Error: buildCacheFromIndexFile() single-point side: %1 has more "
-                              "than 1 point and no specific point requested")
-                          .arg(path));
-        return false;
+        return fail(
+            DiagnosticKind::Error,
+            QString("Error: buildCacheFromIndexFile() single-point side: %1 has more "
+                    "than 1 point and no specific point requested")
+                .arg(path),
+            path,
+            "holds " + std::to_string(count) + " points and the selected one is not among them");
     }
     singlePoint_ = *selected;
     return true;
 }
 
-bool BinaryOutputFileWrapper::readInstances(const QString& directory, QString* messages) {
+bool BinaryOutputFileWrapper::readInstances(const QString& directory) {
     for (const std::string& name : index_.instanceFiles) {
         const QString path = directory + "/" + listedName(name);
         BinaryStream stream;
-        if (!openListedFile(stream, path, messages)) {
+        if (!openListedFile(stream, path)) {
             return false;
         }
         Instances set;
@@ -274,21 +335,23 @@ bool BinaryOutputFileWrapper::readInstances(const QString& directory, QString* m
         for (InstanceRecord& record : set.instances) {
             instances_.push_back(std::move(record));
         }
-        reportMessage(messages,
-                      QString("Build binary cache: Found instance file: %1").arg(listedName(name)));
+        report(DiagnosticKind::Note,
+               QString("Build binary cache: Found instance file: %1").arg(listedName(name)), path);
     }
     if (instances_.empty()) {
-        reportMessage(messages, "Error: buildCacheFromIndexFile() no instance data found ");
-        return false;
+        return fail(DiagnosticKind::Error,
+                    "Error: buildCacheFromIndexFile() no instance data found ", indexPath_,
+                    index_.instanceFiles.empty() ? "lists no instance file"
+                                                 : "its instance files hold no instance");
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* messages) {
+bool BinaryOutputFileWrapper::readAntennas(const QString& directory) {
     for (const AntennaFileEntry& entry : index_.antennaFiles) {
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
-        if (!openListedFile(stream, path, messages)) {
+        if (!openListedFile(stream, path)) {
             return false;
         }
         AntennaData antenna(stream);
@@ -300,53 +363,51 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory, QString* me
         }
     }
     if (txAntenna_.role == ' ') {
-        reportMessage(
-            messages,
-            QString("Error: buildCacheFromIndexFile() no tx antenna data for tx set ID %1")
-                .arg(unsignedText(txSetId_)));
-        return false;
+        return fail(DiagnosticKind::Error,
+                    QString("Error: buildCacheFromIndexFile() no tx antenna data for tx set ID %1")
+                        .arg(unsignedText(txSetId_)),
+                    indexPath_, "lists no transmitter antenna for txSet " + setText(txSetId_));
     }
     if (rxAntenna_.role == ' ') {
-        reportMessage(
-            messages,
-            QString("Error: buildCacheFromIndexFile() no rx antenna data for rx set ID %1")
-                .arg(unsignedText(rxSetId_)));
-        return false;
+        return fail(DiagnosticKind::Error,
+                    QString("Error: buildCacheFromIndexFile() no rx antenna data for rx set ID %1")
+                        .arg(unsignedText(rxSetId_)),
+                    indexPath_, "lists no receiver antenna for rxSet " + setText(rxSetId_));
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* messages) {
+bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
     // lastPoint by firstPoint of the ranges cached so far.
     std::map<uint32_t, uint32_t> ranges;
     for (const PathFileEntry& entry : index_.pathFiles) {
         if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
             continue;
         }
-        if (pathKind_ == PointToSetPathResults && txPoint_ != -1 &&
+        if (pathKind_ == PathKind::PointToSet && txPoint_ != -1 &&
             entry.singlePointIndex != txPoint_) {
             continue;
         }
-        if (pathKind_ == ManyToPointPathResults && rxPoint_ != -1 &&
+        if (pathKind_ == PathKind::ManyToPoint && rxPoint_ != -1 &&
             entry.singlePointIndex != rxPoint_) {
             continue;
         }
         const QString path = directory + "/" + listedName(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
         if (!openForReading(*stream, path)) {
-            reportMessage(
-                messages,
-                QString("Error: buildCacheFromIndexFile() could not open paths %1").arg(path));
-            return false;
+            return fail(
+                DiagnosticKind::Error,
+                QString("Error: buildCacheFromIndexFile() could not open paths %1").arg(path), path,
+                openFailureReason(path));
         }
         if (entry.typeChar == 's') {
             const PathResultsHeader header = readPathResultsHeader(*stream);
             if (!headerRangeIsGood(header)) {
-                reportMessage(messages,
-                              QString("Error: buildCacheFromIndexFile() header or point range "
-                                      "bad in %1")
-                                  .arg(path));
-                return false;
+                return fail(DiagnosticKind::Error,
+                            QString("Error: buildCacheFromIndexFile() header or point range "
+                                    "bad in %1")
+                                .arg(path),
+                            path, headerFault(header));
             }
             if (overlapsAny(ranges, header.firstPoint, header.lastPoint)) {
                 // The cache check must fail, so the file need not stay open: an index listing
@@ -355,14 +416,14 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
             } else {
                 ranges.emplace(header.firstPoint, header.lastPoint);
             }
-            pathsCache_.push_back(
-                PathsCacheEntry{header.firstPoint, header.lastPoint, std::move(stream)});
-            reportMessage(
-                messages,
+            pathsCache_.push_back(cacheEntry(header, std::move(stream)));
+            report(
+                DiagnosticKind::Note,
                 QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
                         "%3, start/stop pts: %4, %5")
                     .arg(listedName(entry.fileName), unsignedText(txSetId_), unsignedText(rxSetId_),
-                         unsignedText(header.firstPoint), unsignedText(header.lastPoint)));
+                         unsignedText(header.firstPoint), unsignedText(header.lastPoint)),
+                path);
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
@@ -371,11 +432,12 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory, QString* m
     return true;
 }
 
-bool BinaryOutputFileWrapper::checkPathsCacheReporting(QString* messages) {
-    const auto reportJunction = [messages](uint32_t from, uint32_t to) {
-        reportMessage(messages,
-                      QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
-                          .arg(unsignedText(from), unsignedText(to)));
+bool BinaryOutputFileWrapper::checkPathsCacheReporting() {
+    const auto reportJunction = [this](uint32_t from, uint32_t to) {
+        report(DiagnosticKind::Note,
+               QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
+                   .arg(unsignedText(from), unsignedText(to)),
+               indexPath_);
     };
     uint32_t gapFrom = 0;
     uint32_t gapTo = 0;
@@ -388,18 +450,22 @@ bool BinaryOutputFileWrapper::checkPathsCacheReporting(QString* messages) {
         case CacheCheck::Continuous:
             return true;
         case CacheCheck::Empty:
-            reportMessage(messages, "Error: buildCacheFromIndexFile() No cached path data");
-            return false;
+            return fail(DiagnosticKind::Error,
+                        "Error: buildCacheFromIndexFile() No cached path data", indexPath_,
+                        "lists no stationary path results file for txSet " + setText(txSetId_) +
+                            " and rxSet " + setText(rxSetId_));
         case CacheCheck::NotFromZero:
-            reportMessage(messages,
-                          "Error: buildCacheFromIndexFile() paths cache does not start at 0");
-            return false;
+            return fail(DiagnosticKind::Error,
+                        "Error: buildCacheFromIndexFile() paths cache does not start at 0",
+                        indexPath_,
+                        "the path results of the pair start at receiver point " +
+                            std::to_string(pathsCache_.front().firstPoint) + ", not 0");
         case CacheCheck::Gap:
-            reportMessage(messages,
-                          QString("Error: buildCacheFromIndexFile() cache not continuous: jumps "
-                                  "from %1 to %2")
-                              .arg(unsignedText(gapFrom), unsignedText(gapTo)));
-            return false;
+            return fail(DiagnosticKind::Error,
+                        QString("Error: buildCacheFromIndexFile() cache not continuous: jumps "
+                                "from %1 to %2")
+                            .arg(unsignedText(gapFrom), unsignedText(gapTo)),
+                        indexPath_, gapReason(gapFrom, gapTo));
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/PathResults.h>
 
 namespace tarvix::binary {
 
@@ -29,7 +30,7 @@ void BinaryOutputFileWrapper::joinTail(QStringList& parts, int n) {
 }
 
 bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
-    pathKind_ = PointToSetPathResults;
+    pathKind_ = PathKind::PointToSet;
     const QString directory = QFileInfo(indexPath_).absolutePath() + QDir::separator();
     QFile file(indexPath_);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -61,11 +62,17 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
                 return false;
             }
             auto stream = std::make_unique<BinaryStream>();
-            stream->open(path.toLocal8Bit().toStdString(), BinaryStream::Read, false);
-            if (!stream->isOpen()) {
+            if (!openForReading(*stream, path)) {
                 return false;
             }
-            pathsCache_.push_back(PathsCacheEntry{first, last, std::move(stream)});
+            // Only for the counts: the queries read the header again, and announce a legacy
+            // file then.
+            stream->setDiagnostics(&discardedDiagnostics());
+            const PathResultsHeader header = readPathResultsHeader(*stream);
+            stream->setDiagnostics(sink_);
+            pathsCache_.push_back(PathsCacheEntry{first, last, std::move(stream),
+                                                  header.txElementCount, header.rxElementCount,
+                                                  header.instanceCount});
         }
     }
     return checkPathsCache() == CacheCheck::Continuous;

@@ -1,8 +1,7 @@
 #include <rayfold/binary/GeoPoint.h>
 
-#include <iostream>
-
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/ReaderDiagnostics.h>
 
 namespace tarvix::binary {
 
@@ -63,7 +62,7 @@ BinaryStream& operator>>(BinaryStream& stream, GeoPoint* point) {
         stream.readValue(latLon->longitude);
         stream.readValue(latLon->height);
     } else {
-        std::cout << "ERROR GeoPoint >> bad point type" << std::endl;
+        remark(stream, DiagnosticKind::Error, "ERROR GeoPoint >> bad point type");
     }
     return stream;
 }

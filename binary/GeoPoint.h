@@ -24,7 +24,9 @@ class GeoPoint {
     // Bytes of the point's file form.
     virtual int32_t serializedSize() const = 0;
     // Into the local frame (metres). local: the result set's local projection; utm: the UTM
-    // projection of the point's zone (UTM points only). Projection exceptions pass through.
+    // projection of the point's zone (UTM points only). False when a projection it needs is
+    // null. Throws what the projections throw: GCTP::InvalidParameter (local frame: a point at the
+    // antipode of its centre), GCTP::ConvergenceError (UTM inverse of a non-finite northing).
     virtual bool toCartesian(GCTP::Transform* local, GCTP::Transform* utm, double& x, double& y,
                              double& z) const = 0;
     virtual std::unique_ptr<GeoPoint> clone() const = 0;
@@ -74,7 +76,8 @@ class CartesianPoint : public GeoPoint {
 std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem);
 
 // Reads the fields of an existing point of a known class, each by one read of its size. A null
-// point or one of no known class prints "ERROR GeoPoint >> bad point type" and reads nothing.
+// point or one of no known class reports "ERROR GeoPoint >> bad point type" to the stream's
+// diagnostics and reads nothing.
 BinaryStream& operator>>(BinaryStream& stream, GeoPoint* point);
 BinaryStream& operator>>(BinaryStream& stream, GeoPoint& point);
 

@@ -1,10 +1,8 @@
 #include <rayfold/binary/Locations.h>
 
-#include <cstdio>
-#include <iostream>
-
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/ReaderDiagnostics.h>
 
 namespace tarvix::binary {
 
@@ -13,16 +11,13 @@ namespace {
 constexpr size_t kStationaryCurrentReserved = 15;
 constexpr size_t kTimeSeriesCurrentReserved = 9;
 
-// The header in either form; the legacy form is announced through C stdio, flushed on both
-// sides so that it keeps its place among the std::cout lines.
+// The header in either form; the legacy form is announced to the stream's diagnostics.
 bool readHeaderAnnouncingLegacy(BinaryStream& stream, BinaryFileHeader& header,
                                 const char* legacyMessage) {
     if (readHeaderPreamble(header, stream)) {
         return true;
     }
-    std::cout.flush();
-    std::printf("%s", legacyMessage);
-    std::fflush(stdout);
+    remark(stream, DiagnosticKind::Note, legacyMessage);
     readLegacyPreamble(header, stream);
     return false;
 }
@@ -52,7 +47,7 @@ void readElementLists(BinaryStream& stream, Location& location) {
 
 BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
     const bool current =
-        readHeaderAnnouncingLegacy(stream, set.header, "Legacy stationary locations file...\n");
+        readHeaderAnnouncingLegacy(stream, set.header, "Legacy stationary locations file...");
     stream.readValue(set.leadingWord);
     stream.readValue(set.startPoint);
     stream.readValue(set.stopPoint);
@@ -79,7 +74,7 @@ BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
 
 BinaryStream& operator>>(BinaryStream& stream, TimeSeriesLocations& set) {
     const bool current =
-        readHeaderAnnouncingLegacy(stream, set.header, "Legacy time series locations file...\n");
+        readHeaderAnnouncingLegacy(stream, set.header, "Legacy time series locations file...");
     stream.readValue(set.leadingWords[0]);
     stream.readValue(set.leadingWords[1]);
     stream.readValue(set.startTime);

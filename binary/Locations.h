@@ -80,7 +80,8 @@ struct TimeSeriesLocations {
 };
 
 // Read a whole file from a stream standing at offset 0. The legacy form is announced with
-// "Legacy stationary locations file..." / "Legacy time series locations file..." on stdout.
+// "Legacy stationary locations file..." / "Legacy time series locations file..." reported to the
+// stream's diagnostics.
 BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set);
 BinaryStream& operator>>(BinaryStream& stream, TimeSeriesLocations& set);
 

@@ -9,62 +9,106 @@ namespace tarvix::binary {
 
 namespace {
 
-constexpr int32_t kBinaryIndexMode = 5;
-constexpr int32_t kTextIndexMode = 20;
-
-// Path type filter of a ResultType (2..13) by build mode; a text index accepts every path where
-// the binary index picks types.
-PathTypeFilter filterFor(int32_t resultType, int32_t buildMode) {
-    const bool text = buildMode == kTextIndexMode;
+// Path type filter of a query type by build mode; a text index accepts every path where the
+// binary index picks types.
+PathTypeFilter filterFor(ResultType resultType, BuildMode buildMode) {
+    const bool text = buildMode == BuildMode::TextIndex;
     switch (resultType) {
-        case 2:
+        case ResultType::ChannelMatrix:
             return text ? PathTypeFilter{AnyPath}
                         : PathTypeFilter{AggregatePOPath, SpecularPath, DiffuseScatteringPath};
-        case 3:
-        case 4:
+        case ResultType::Cir:
+        case ResultType::Angles:
             return text ? PathTypeFilter{AnyPath}
                         : PathTypeFilter{DisplayPath, SpecularPath, DiffuseScatteringPath};
-        case 5:
+        case ResultType::ArrivalAngleBinRows:
             return {text ? AnyPath : ArrivalAngleBinPath};
-        case 6:
-        case 7:
+        case ResultType::ArrivalThetaBins:
+        case ResultType::ArrivalPhiBins:
             return {ArrivalAngleBinPath};
-        case 8:
+        case ResultType::DepartureAngleBinRows:
             return {text ? AnyPath : DepartureAngleBinPath};
-        case 9:
-        case 10:
+        case ResultType::DepartureThetaBins:
+        case ResultType::DeparturePhiBins:
             return {DepartureAngleBinPath};
-        case 11:
+        case ResultType::RadarCrossSection:
             return {AggregatePOPath};
-        case 12:
+        case ResultType::TimeBinRadarCrossSection:
             return {TimeBinPath};
-        case 13:
+        case ResultType::BinnedCir:
             return {text ? AnyPath : TimeBinPath};
         default:
             return {};
     }
 }
 
-bool isPathResultsKind(int32_t kind) {
-    return kind == PointToSetPathResults || kind == MonostaticPathResults ||
-           kind == ManyToPointPathResults;
+bool isQueryType(ResultType resultType) {
+    const int32_t code = codeOf(resultType);
+    return code >= codeOf(ResultType::ChannelMatrix) && code <= codeOf(ResultType::BinnedCir);
+}
+
+bool isPathResultsKind(PathKind kind) {
+    return kind == PathKind::PointToSet || kind == PathKind::Monostatic ||
+           kind == PathKind::ManyToPoint;
 }
 
 }  // namespace
 
-PathDataReader::PathDataReader(const QString& indexFilePath, int32_t buildMode, int32_t txSetId,
+PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                                int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
-                               QString* diagnostics)
+                               Diagnostics& diagnostics)
     : indexFilePath_(indexFilePath),
       wrapper_(indexFilePath, buildMode, txSetId, rxSetId, txPoint, rxPoint, diagnostics),
       buildMode_(buildMode) {}
+
+PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
+                               int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages)
+    : indexFilePath_(indexFilePath),
+      wrapper_(indexFilePath, buildMode, txSetId, rxSetId, txPoint, rxPoint, messages),
+      buildMode_(buildMode) {}
+
+PathDataReader::PathDataReader(const QString& indexFilePath, int32_t buildMode, int32_t txSetId,
+                               int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages)
+    : PathDataReader(indexFilePath, static_cast<BuildMode>(buildMode), txSetId, rxSetId, txPoint,
+                     rxPoint, messages) {}
 
 bool PathDataReader::isValid() const {
     return wrapper_.isValid();
 }
 
+const ReadFailure& PathDataReader::buildFailure() const {
+    return wrapper_.buildFailure();
+}
+
 uint32_t PathDataReader::receiverPointCount() const {
     return wrapper_.receiverPointCount();
+}
+
+const PathsCacheEntry* PathDataReader::cacheEntryFor(uint32_t point) const {
+    if (!wrapper_.isValid()) {
+        return nullptr;
+    }
+    for (const PathsCacheEntry& entry : wrapper_.pathsCache()) {
+        if (entry.firstPoint <= point && point <= entry.lastPoint) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+uint16_t PathDataReader::txElementCount(uint32_t point) const {
+    const PathsCacheEntry* entry = cacheEntryFor(point);
+    return entry == nullptr ? 0 : entry->txElementCount;
+}
+
+uint16_t PathDataReader::rxElementCount(uint32_t point) const {
+    const PathsCacheEntry* entry = cacheEntryFor(point);
+    return entry == nullptr ? 0 : entry->rxElementCount;
+}
+
+uint16_t PathDataReader::instanceCount(uint32_t point) const {
+    const PathsCacheEntry* entry = cacheEntryFor(point);
+    return entry == nullptr ? 0 : entry->instanceCount;
 }
 
 uint16_t PathDataReader::txElementCount() {
@@ -110,12 +154,12 @@ PathDataReader::CachedFile* PathDataReader::findPathResults(uint32_t point, Bina
 
 std::map<uint16_t, double> PathDataReader::inputPowerTable() const {
     std::map<uint16_t, double> table;
-    if (buildMode_ == kTextIndexMode) {
+    if (buildMode_ == BuildMode::TextIndex) {
         const QString path = wrapper_.inputPowerFile(0);
         if (!path.isEmpty()) {
             table = readInputPowerFile(path);
         }
-    } else if (buildMode_ == kBinaryIndexMode) {
+    } else if (buildMode_ == BuildMode::BinaryIndex) {
         const std::vector<double>& powers = wrapper_.txAntenna().inputPower;
         const size_t count =
             std::min(powers.size(), size_t{std::numeric_limits<uint16_t>::max()} + 1);
@@ -126,9 +170,10 @@ std::map<uint16_t, double> PathDataReader::inputPowerTable() const {
     return table;
 }
 
-bool PathDataReader::servesQueries(int32_t resultType) const {
-    const int32_t pathKind = wrapper_.pathKind();
-    if (buildMode_ == kTextIndexMode && (pathKind != PointToSetPathResults || resultType == 11)) {
+bool PathDataReader::servesQueries(ResultType resultType) const {
+    const PathKind pathKind = wrapper_.pathKind();
+    if (buildMode_ == BuildMode::TextIndex &&
+        (pathKind != PathKind::PointToSet || resultType == ResultType::RadarCrossSection)) {
         return false;
     }
     return isPathResultsKind(pathKind);
@@ -158,7 +203,7 @@ PathDataReader::CachedFile* PathDataReader::locatePoint(uint32_t point, uint16_t
     return file;
 }
 
-bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_t point,
+bool PathDataReader::queryPathData(ResultRows& rows, ResultType resultType, uint32_t point,
                                    uint16_t txElement, uint16_t rxElement, uint16_t instance) {
     if (!servesQueries(resultType)) {
         return false;
@@ -167,17 +212,22 @@ bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_
     BinaryStream* stream = nullptr;
     uint64_t offset = 0;
     CachedFile* file = locatePoint(point, txElement, rxElement, instance, stream, offset);
-    if (file == nullptr || resultType < 2 || resultType > 13) {
+    if (file == nullptr || !isQueryType(resultType)) {
         return false;
     }
     return readRows(rows, resultType, *file, *stream, offset, point, txElement, rxElement,
                     instance);
 }
 
+bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_t point,
+                                   uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+    return queryPathData(rows, static_cast<ResultType>(resultType), point, txElement, rxElement,
+                         instance);
+}
+
 bool PathDataReader::pointHoldsNoPaths(uint32_t point, uint16_t txElements, uint16_t rxElements,
                                        uint16_t instances) {
-    constexpr int32_t kCirRows = 3;
-    if (txElements == 0 || rxElements == 0 || instances == 0 || !servesQueries(kCirRows)) {
+    if (txElements == 0 || rxElements == 0 || instances == 0 || !servesQueries(ResultType::Cir)) {
         return false;
     }
     BinaryStream* stream = nullptr;
@@ -194,10 +244,11 @@ bool PathDataReader::loadBlock(CachedFile& file, BinaryStream& stream, uint64_t 
     return file.block.complete();
 }
 
-bool PathDataReader::readRows(ResultRows& rows, int32_t resultType, CachedFile& file,
+bool PathDataReader::readRows(ResultRows& rows, ResultType resultType, CachedFile& file,
                               BinaryStream& stream, uint64_t offset, uint32_t point,
                               uint16_t txElement, uint16_t rxElement, uint16_t instance) {
-    if (resultType == 11 || resultType == 12) {
+    if (resultType == ResultType::RadarCrossSection ||
+        resultType == ResultType::TimeBinRadarCrossSection) {
         return queryRadarCrossSection(rows, resultType, file, stream, offset, point, txElement,
                                       rxElement, instance);
     }
@@ -207,20 +258,20 @@ bool PathDataReader::readRows(ResultRows& rows, int32_t resultType, CachedFile& 
     const PathTypeFilter filter = filterFor(resultType, buildMode_);
     const PathListBlock& block = file.block;
     switch (resultType) {
-        case 2:
+        case ResultType::ChannelMatrix:
             return decodeChannelMatrix(block, file.header.inputPowerTable, instance, filter, rows);
-        case 3:
-        case 13:
+        case ResultType::Cir:
+        case ResultType::BinnedCir:
             return decodeCirRows(block, txElement, rxElement, instance, filter, rows);
-        case 4:
-        case 5:
-        case 8:
+        case ResultType::Angles:
+        case ResultType::ArrivalAngleBinRows:
+        case ResultType::DepartureAngleBinRows:
             return decodeAngleRows(block, txElement, rxElement, instance, filter, rows);
-        case 6:
-        case 9:
+        case ResultType::ArrivalThetaBins:
+        case ResultType::DepartureThetaBins:
             return decodeAngleBins(block, txElement, rxElement, instance, filter, false, rows);
-        case 7:
-        case 10:
+        case ResultType::ArrivalPhiBins:
+        case ResultType::DeparturePhiBins:
             return decodeAngleBins(block, txElement, rxElement, instance, filter, true, rows);
         default:
             return false;

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/ReadFailure.h>
 #include <rayfold/binary/ResultRows.h>
+#include <rayfold/binary/ResultType.h>
 
 namespace tarvix::binary {
 
@@ -18,22 +21,49 @@ namespace tarvix::binary {
 // and instance, CIR then angles) read the file once and move every stream forward only.
 class PathDataReader {
   public:
-    // buildMode 5: files resolved through the binary index; 20: through a text index.
-    // diagnostics collects the wrapper's messages (null: they go to standard output).
+    // Builds the wrapper over the pair (txSetId, rxSetId) of the index at indexFilePath;
+    // txPoint or rxPoint selects one point of the single-point side (-1: none). The build's
+    // messages and the diagnostics of every file read, now or by later queries, go to
+    // diagnostics, which must outlive the reader. isValid() tells whether the build succeeded,
+    // buildFailure() why not. Throws nothing but std::bad_alloc.
+    PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
+                   int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
+                   Diagnostics& diagnostics = standardOutputDiagnostics());
+    // The earlier form: messages collects the build's messages (null: standard output); the
+    // diagnostics of the files read go to standard output.
+    PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
+                   int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages);
     PathDataReader(const QString& indexFilePath, int32_t buildMode, int32_t txSetId,
-                   int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* diagnostics);
+                   int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages);
     PathDataReader(const PathDataReader&) = delete;
     PathDataReader& operator=(const PathDataReader&) = delete;
 
     bool isValid() const;
+    // The file at fault and why, after a failed build (BinaryOutputFileWrapper::buildFailure).
+    const ReadFailure& buildFailure() const;
     uint32_t receiverPointCount() const;
-    // Of the header of the file holding receiver point 0; 0 when there is none.
+    // Counts of the file holding the receiver point, from its header as the build read it;
+    // 0 when no file holds the point or the build failed. Read nothing, report nothing.
+    uint16_t txElementCount(uint32_t point) const;
+    uint16_t rxElementCount(uint32_t point) const;
+    uint16_t instanceCount(uint32_t point) const;
+    // Of the file holding receiver point 0, reading and keeping its header for the queries
+    // (which may report a legacy file); 0 when there is none.
     uint16_t txElementCount();
     uint16_t rxElementCount();
     uint16_t instanceCount();
 
-    // ResultType 2..13; false when the data is not available. A query the build mode or path
-    // kind rules out leaves rows as they were; any later failure leaves them empty.
+    // The rows of a ResultType (ChannelMatrix to BinnedCir; see ResultType.h for each one's
+    // row layout) for one receiver point, transmitter element, receiver element and instance.
+    // False when the data is not available. A query the build mode or path kind rules out
+    // leaves rows as they were; any later failure leaves them empty.
+    // RadarCrossSection and TimeBinRadarCrossSection project the locations into the local frame
+    // and pass on what the projections throw: GCTP::InvalidParameter (a UTM zone outside 1..60
+    // and -60..-1, a point at the antipode of the origin) and GCTP::ConvergenceError (a
+    // non-finite UTM northing). The other types throw nothing but std::bad_alloc.
+    bool queryPathData(ResultRows& rows, ResultType resultType, uint32_t point, uint16_t txElement,
+                       uint16_t rxElement, uint16_t instance);
+    // The same by code; a code outside 2..13 fails. Throws as above.
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 
@@ -58,7 +88,8 @@ class PathDataReader {
     // The file holding the point, with its header read on first use; null when none.
     CachedFile* findPathResults(uint32_t point, BinaryStream*& stream);
     // The build mode and path kind allow the query type.
-    bool servesQueries(int32_t resultType) const;
+    bool servesQueries(ResultType resultType) const;
+    const PathsCacheEntry* cacheEntryFor(uint32_t point) const;
     // The file and list offset of the point when the indices are within its header; null when
     // the query cannot be answered.
     CachedFile* locatePoint(uint32_t point, uint16_t txElement, uint16_t rxElement,
@@ -66,12 +97,12 @@ class PathDataReader {
     std::map<uint16_t, double> inputPowerTable() const;
     // Loads the point's list unless it is the one already loaded; false when it is cut short.
     static bool loadBlock(CachedFile& file, BinaryStream& stream, uint64_t offset);
-    bool readRows(ResultRows& rows, int32_t resultType, CachedFile& file, BinaryStream& stream,
+    bool readRows(ResultRows& rows, ResultType resultType, CachedFile& file, BinaryStream& stream,
                   uint64_t offset, uint32_t point, uint16_t txElement, uint16_t rxElement,
                   uint16_t instance);
-    // ResultType 11 and 12, after every check of queryPathData. Decodes the file's loaded path
-    // list, so that a compressed stream is not rewound.
-    bool queryRadarCrossSection(ResultRows& rows, int32_t resultType, CachedFile& file,
+    // RadarCrossSection and TimeBinRadarCrossSection, after every check of queryPathData. Decodes
+    // the file's loaded path list, so that a compressed stream is not rewound.
+    bool queryRadarCrossSection(ResultRows& rows, ResultType resultType, CachedFile& file,
                                 BinaryStream& stream, uint64_t offset, uint32_t point,
                                 uint16_t txElement, uint16_t rxElement, uint16_t instance);
 
@@ -79,7 +110,7 @@ class PathDataReader {
     // Keys identify the wrapper's streams; they are never dereferenced through the map.
     std::map<const BinaryStream*, CachedFile> files_;
     BinaryOutputFileWrapper wrapper_;
-    int32_t buildMode_ = 0;
+    BuildMode buildMode_ = BuildMode::BinaryIndex;
 };
 
 }  // namespace tarvix::binary

@@ -1,9 +1,9 @@
 #include <rayfold/binary/PathFilePreamble.h>
 
 #include <cstdint>
-#include <iostream>
 
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/ReaderDiagnostics.h>
 
 namespace tarvix::binary {
 
@@ -19,7 +19,7 @@ size_t readPathFilePreamble(BinaryFileHeader& header, BinaryStream& stream,
     if (readHeaderPreamble(header, stream)) {
         return kCurrentReservedBytes;
     }
-    std::cout << legacyLine << std::endl;
+    remark(stream, DiagnosticKind::Note, legacyLine);
     header.kindName = legacyPathKindName(readLegacyPreamble(header, stream));
     return kLegacyReservedBytes;
 }

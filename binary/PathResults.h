@@ -68,8 +68,8 @@ struct PathResultsHeader {
 };
 
 // Reads the header from offset 0, in the current or the legacy form (announced with "Legacy
-// paths file..." on standard output). Never fails; see `truncated`. Point offsets are read only as
-// far as the file goes, whatever lastPoint and firstPoint claim.
+// paths file..." to the stream's diagnostics). Never fails; see `truncated`. Point offsets are read
+// only as far as the file goes, whatever lastPoint and firstPoint claim.
 PathResultsHeader readPathResultsHeader(BinaryStream& stream);
 
 // One CIR row: power (W), phase (rad), time of arrival (s). Identifiers are the exact u32

@@ -107,9 +107,9 @@ bool phaseReferenceCartesian(BinaryOutputFileWrapper& wrapper, LocalPosition& po
     return point != nullptr && pointCartesian(wrapper, *point, position);
 }
 
-bool PathDataReader::queryRadarCrossSection(ResultRows& rows, int32_t resultType, CachedFile& file,
-                                            BinaryStream& stream, uint64_t offset, uint32_t point,
-                                            uint16_t txElement, uint16_t rxElement,
+bool PathDataReader::queryRadarCrossSection(ResultRows& rows, ResultType resultType,
+                                            CachedFile& file, BinaryStream& stream, uint64_t offset,
+                                            uint32_t point, uint16_t txElement, uint16_t rxElement,
                                             uint16_t instance) {
     if (uint32_t{rxElement} + 1u >= file.header.rxElementCount) {
         return false;
@@ -121,7 +121,8 @@ bool PathDataReader::queryRadarCrossSection(ResultRows& rows, int32_t resultType
     }
 
     // Both reads decode one loaded path list with one filter, so row j of each is one path.
-    const PathTypeFilter filter{resultType == 11 ? AggregatePOPath : TimeBinPath};
+    const PathTypeFilter filter{resultType == ResultType::RadarCrossSection ? AggregatePOPath
+                                                                            : TimeBinPath};
     ResultRows first;
     ResultRows second;
     if (!loadBlock(file, stream, offset) ||
@@ -165,10 +166,10 @@ bool PathDataReader::queryRadarCrossSection(ResultRows& rows, int32_t resultType
     const double j = distance(p1, p0);
     const double m = distance(p2, p0);
     const double phaseOffset = std::fmod(k.real() * (m + j), kTwoPi);
-    const double l = wrapper_.pathKind() == PointToSetPathResults ? m : j;
+    const double l = wrapper_.pathKind() == PathKind::PointToSet ? m : j;
 
     const size_t count = std::min(a1.size(), a2.size());
-    const bool withTime = resultType == 12;
+    const bool withTime = resultType == ResultType::TimeBinRadarCrossSection;
     rows.reset(withTime ? 5 : 4, count);
     for (size_t row = 0; row < count; ++row) {
         double* out = rows.addRow();

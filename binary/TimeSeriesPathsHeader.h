@@ -27,7 +27,7 @@ struct TimeSeriesPathsHeader {
 };
 
 // Reads the header from offset 0, in the current or the legacy form (announced with "Legacy time
-// series paths file..." on standard output). Never fails; see `truncated`.
+// series paths file..." to the stream's diagnostics). Never fails; see `truncated`.
 TimeSeriesPathsHeader readTimeSeriesPathsHeader(BinaryStream& stream);
 
 }  // namespace tarvix::binary

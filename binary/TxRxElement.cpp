@@ -1,13 +1,16 @@
 #include <rayfold/binary/TxRxElement.h>
 
-#include <iostream>
-
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/ReaderDiagnostics.h>
 
 namespace tarvix::binary {
 
 namespace {
+
+constexpr const char* kInvalidElementCode = "ERROR TxRxElement::TxRxElement invalid coordSystem";
+constexpr const char* kInvalidReferenceCode =
+    "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem";
 
 std::unique_ptr<GeoPoint> cloneOf(const std::unique_ptr<GeoPoint>& point) {
     return point ? point->clone() : nullptr;
@@ -16,7 +19,19 @@ std::unique_ptr<GeoPoint> cloneOf(const std::unique_ptr<GeoPoint>& point) {
 std::unique_ptr<GeoPoint> makePointOrReport(uint8_t coordSystem, const char* message) {
     auto point = makePoint(coordSystem);
     if (!point) {
-        std::cout << message << std::endl;
+        Diagnostic diagnostic;
+        diagnostic.kind = DiagnosticKind::Error;
+        diagnostic.text = message;
+        standardOutputDiagnostics().report(diagnostic);
+    }
+    return point;
+}
+
+std::unique_ptr<GeoPoint> makePointOrRemark(BinaryStream& stream, uint8_t coordSystem,
+                                            const char* message) {
+    auto point = makePoint(coordSystem);
+    if (!point) {
+        remark(stream, DiagnosticKind::Error, message);
     }
     return point;
 }
@@ -24,8 +39,7 @@ std::unique_ptr<GeoPoint> makePointOrReport(uint8_t coordSystem, const char* mes
 }  // namespace
 
 TxRxElement::TxRxElement(uint8_t coordSystem)
-    : gPoint(makePointOrReport(coordSystem, "ERROR TxRxElement::TxRxElement invalid coordSystem")) {
-}
+    : gPoint(makePointOrReport(coordSystem, kInvalidElementCode)) {}
 
 TxRxElement::TxRxElement(const TxRxElement& other)
     : elementId(other.elementId), values(other.values), gPoint(cloneOf(other.gPoint)) {}
@@ -40,8 +54,7 @@ TxRxElement& TxRxElement::operator=(const TxRxElement& other) {
 }
 
 PhaseRefPoint::PhaseRefPoint(uint8_t coordSystem)
-    : gPointPhaseRef(makePointOrReport(
-          coordSystem, "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem")) {}
+    : gPointPhaseRef(makePointOrReport(coordSystem, kInvalidReferenceCode)) {}
 
 PhaseRefPoint::PhaseRefPoint(const PhaseRefPoint& other)
     : gPointPhaseRef(cloneOf(other.gPointPhaseRef)) {}
@@ -61,7 +74,7 @@ size_t elementFileSize(uint8_t coordSystem) {
 BinaryStream& operator>>(BinaryStream& stream, TxRxElement& element) {
     stream.readValue(element.elementId);
     if (!element.gPoint) {
-        std::cout << "ERROR TxRxElement >> gPoint NULL" << std::endl;
+        remark(stream, DiagnosticKind::Error, "ERROR TxRxElement >> gPoint NULL");
         return stream;
     }
     stream >> element.gPoint.get();
@@ -73,10 +86,22 @@ BinaryStream& operator>>(BinaryStream& stream, TxRxElement& element) {
 
 BinaryStream& operator>>(BinaryStream& stream, PhaseRefPoint& reference) {
     if (!reference.gPointPhaseRef) {
-        std::cout << "ERROR PhaseRefPoint >> gPointPhaseRef NULL" << std::endl;
+        remark(stream, DiagnosticKind::Error, "ERROR PhaseRefPoint >> gPointPhaseRef NULL");
         return stream;
     }
     return stream >> reference.gPointPhaseRef.get();
+}
+
+TxRxElement elementFromFile(BinaryStream& stream, uint8_t coordSystem) {
+    TxRxElement element;
+    element.gPoint = makePointOrRemark(stream, coordSystem, kInvalidElementCode);
+    return element;
+}
+
+PhaseRefPoint phaseReferenceFromFile(BinaryStream& stream, uint8_t coordSystem) {
+    PhaseRefPoint reference;
+    reference.gPointPhaseRef = makePointOrRemark(stream, coordSystem, kInvalidReferenceCode);
+    return reference;
 }
 
 bool utmZoneOf(const TxRxElement& element, int8_t& zone) {
@@ -90,7 +115,7 @@ bool utmZoneOf(const PhaseRefPoint& reference, int8_t& zone) {
 void readElementList(BinaryStream& stream, std::vector<TxRxElement>& list, uint32_t count,
                      uint8_t coordSystem) {
     readBoundedList(stream, count, elementFileSize(coordSystem), list, [&](TxRxElement& entry) {
-        TxRxElement element(coordSystem);
+        TxRxElement element = elementFromFile(stream, coordSystem);
         stream >> element;
         entry = std::move(element);
     });

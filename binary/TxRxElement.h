@@ -18,7 +18,8 @@ class TxRxElement {
     // No point and no message: the state of list entries before they are read.
     TxRxElement() = default;
     // Point of the class for the code, at the origin; an invalid code prints
-    // "ERROR TxRxElement::TxRxElement invalid coordSystem" and creates none.
+    // "ERROR TxRxElement::TxRxElement invalid coordSystem" on standard output and creates none
+    // (elementFromFile reports it to a stream's sink instead).
     explicit TxRxElement(uint8_t coordSystem);
 
     TxRxElement(const TxRxElement& other);
@@ -36,7 +37,8 @@ class TxRxElement {
 class PhaseRefPoint {
   public:
     PhaseRefPoint() = default;
-    // An invalid code prints "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem".
+    // An invalid code prints "ERROR gPointPhaseRef::gPointPhaseRef invalid coordSystem" on
+    // standard output (phaseReferenceFromFile reports it to a stream's sink instead).
     explicit PhaseRefPoint(uint8_t coordSystem);
 
     PhaseRefPoint(const PhaseRefPoint& other);
@@ -52,10 +54,16 @@ class PhaseRefPoint {
 // alone) for an invalid code.
 size_t elementFileSize(uint8_t coordSystem);
 
+// An element or reference point of the code found in the stream's file, as the constructors
+// make them; an invalid code is reported to the stream's diagnostics.
+TxRxElement elementFromFile(BinaryStream& stream, uint8_t coordSystem);
+PhaseRefPoint phaseReferenceFromFile(BinaryStream& stream, uint8_t coordSystem);
+
 // elementId, then the point and the three values. Without a point only the elementId is read,
-// after "ERROR TxRxElement >> gPoint NULL".
+// after "ERROR TxRxElement >> gPoint NULL" (reported to the stream's diagnostics).
 BinaryStream& operator>>(BinaryStream& stream, TxRxElement& element);
-// The point alone; without one "ERROR PhaseRefPoint >> gPointPhaseRef NULL" and nothing read.
+// The point alone; without one "ERROR PhaseRefPoint >> gPointPhaseRef NULL" (to the stream's
+// diagnostics) and nothing read.
 BinaryStream& operator>>(BinaryStream& stream, PhaseRefPoint& reference);
 
 // True and the zone when the held point is a UTM point; false (zone untouched) otherwise.

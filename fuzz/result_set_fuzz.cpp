@@ -243,8 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          writer::indexBytes(binaryIndex(in, files), writer::PreambleForm::Current));
     }
     QString messages;
-    binary::PathDataReader reader(QString::fromStdString(indexPath), textMode ? 20 : 5, 1, 2,
-                                  txPoint, -1, &messages);
+    binary::PathDataReader reader(
+        QString::fromStdString(indexPath),
+        textMode ? binary::BuildMode::TextIndex : binary::BuildMode::BinaryIndex, 1, 2, txPoint, -1,
+        &messages);
     query(reader, in);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include <rayfold/gctp/Exception.h>
 
+#include <sstream>
+
 #include <rayfold/gctp/AddressText.h>
 #include <rayfold/gctp/Format.h>
 
@@ -24,6 +26,15 @@ void Exception::AddMessage(const char* text, int line, const char* function) {
     } else {
         messages_.push_back(FormatText("%s, line %d.", text, line));
     }
+    std::ostringstream lines;
+    if (!what_.empty()) {
+        lines << what_ << '\n';
+    }
+    PrintMessage(lines, std::string(), MessageCount(), messages_.back());
+    what_ = lines.str();
+    if (!what_.empty() && what_.back() == '\n') {
+        what_.pop_back();
+    }
 }
 
 void Exception::Print(std::ostream& stream, const char* prefix) const {
@@ -45,7 +56,7 @@ void Exception::Print(std::ostream& stream, const char* prefix) const {
 }
 
 void Exception::PrintMessage(std::ostream& stream, const std::string& indent, int number,
-                             const std::string& message) const {
+                             const std::string& message) {
     stream << indent << (number <= 9 ? "( " : "(") << number << ") ";
     // Continuation lines line up under the first one.
     for (size_t i = 0; i < message.size(); ++i) {

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <exception>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace tarvix::GCTP {
 
-// Root of the projection errors.
-class ExceptionBase {
+// Root of the projection errors; a std::exception, so that a caller may catch it as one.
+class ExceptionBase : public std::exception {
   public:
     virtual ~ExceptionBase() = default;
     virtual void Publish(std::ostream& stream, const char* element_name = nullptr) const = 0;
@@ -20,6 +21,8 @@ class ExceptionBase {
 };
 
 // A projection error: an ordered list of messages, the first naming where it was raised.
+// Thrown by value by the projections: InvalidParameter, BoundsError or ConvergenceError.
+
 class Exception : public ExceptionBase {
   public:
     // Starts the list with the location message of (module, line, function).
@@ -35,11 +38,16 @@ class Exception : public ExceptionBase {
     int MessageCount() const { return static_cast<int>(messages_.size()); }
     const std::vector<std::string>& Messages() const { return messages_; }
 
+    // The numbered message lines as Print lays them out ("( 1) location", "( 2) error text"),
+    // without Print's indentation, one line feed between lines and none after the last.
+    const char* what() const noexcept override { return what_.c_str(); }
+
   private:
-    void PrintMessage(std::ostream& stream, const std::string& indent, int number,
-                      const std::string& message) const;
+    static void PrintMessage(std::ostream& stream, const std::string& indent, int number,
+                             const std::string& message);
 
     std::vector<std::string> messages_;
+    std::string what_;
 };
 
 // An argument outside the projection's domain.

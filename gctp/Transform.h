@@ -16,9 +16,11 @@ class Transform : public Base {
     // Common part of every projection's print-out.
     void Print(std::ostream& stream, const char* prefix = nullptr) const override;
 
-    // lon, lat (degrees) -> x easting, y northing (metres).
+    // lon, lat (degrees) -> x easting, y northing (metres). Throws an Exception (InvalidParameter,
+    // BoundsError) for a point the projection cannot map; each projection says which.
     virtual Transform& Forward(double lon, double lat, double& x, double& y) = 0;
-    // x, y (metres) -> lon, lat (degrees).
+    // x, y (metres) -> lon, lat (degrees). Throws an Exception (InvalidParameter,
+    // ConvergenceError) for a point the projection cannot map; each projection says which.
     virtual Transform& Inverse(double x, double y, double& lon, double& lat) = 0;
     virtual const char* Name() const = 0;
     // Same parameters, own copy of the ellipsoid.

@@ -24,7 +24,8 @@ class TransformUTM : public Transform {
     std::unique_ptr<Transform> Clone() const override;
     void Initialize() override;
 
-    // Sets the zone, its central meridian and false northing; derived parameters stay.
+    // Sets the zone, its central meridian and false northing; derived parameters stay. Throws
+    // InvalidParameter for a zone outside 1..60 and -60..-1, leaving the projection unchanged.
     void ChangeZone(int32_t zone);
 
     int32_t zone() const { return zone_; }

@@ -16,7 +16,7 @@ std::vector<uint8_t> antennaBytes(const binary::AntennaData& antenna, PreambleFo
                                   double skippedValue) {
     ByteWriter out;
     const auto version = static_cast<uint16_t>(antenna.header.version);
-    writePreamble(out, form, antenna.header.kindName, 6, version);
+    writePreamble(out, form, antenna.header.kindName, binary::AntennaKind, version);
     out.u16(antenna.coordSystem);
     const auto& reserved = antenna.reserved;
     if (form == PreambleForm::Current) {

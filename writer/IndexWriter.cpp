@@ -11,7 +11,7 @@ void writeCountedString(ByteWriter& out, const std::string& text) {
 std::vector<uint8_t> indexBytes(const binary::BinaryIndex& index, PreambleForm form) {
     ByteWriter out;
     const auto version = static_cast<uint16_t>(index.header.version);
-    writePreamble(out, form, index.header.kindName, 5, version);
+    writePreamble(out, form, index.header.kindName, binary::IndexKind, version);
     out.u16(index.reserved);
     if (form == PreambleForm::Current) {
         out.raw(std::string(index.filler.begin(), index.filler.end()));

@@ -30,7 +30,8 @@ void writeRecord(ByteWriter& out, const binary::InstanceRecord& record) {
 
 std::vector<uint8_t> instancesBytes(const binary::Instances& set, PreambleForm form) {
     ByteWriter out;
-    writePreamble(out, form, set.header.kindName, 7, static_cast<uint16_t>(set.header.version));
+    writePreamble(out, form, set.header.kindName, binary::InstancesKind,
+                  static_cast<uint16_t>(set.header.version));
     const auto& reserved = set.reserved;
     if (form == PreambleForm::Current) {
         out.raw(std::string(reserved.begin(), reserved.begin() + 9));

@@ -28,7 +28,8 @@ void writeValues(ByteWriter& out, const std::vector<double>& values, double trai
 std::vector<uint8_t> stationaryLocationsBytes(const binary::StationaryLocations& set,
                                               PreambleForm form) {
     ByteWriter out;
-    writePreamble(out, form, set.header.kindName, 2, static_cast<uint16_t>(set.header.version));
+    writePreamble(out, form, set.header.kindName, binary::StationaryLocationsKind,
+                  static_cast<uint16_t>(set.header.version));
     out.u16(set.leadingWord).u32(set.startPoint).u32(set.stopPoint);
     out.u16(set.txElementCount).u16(set.rxElementCount).u16(set.coordSystem);
     writeReserved(out, set.reserved, form, 15);
@@ -44,7 +45,8 @@ std::vector<uint8_t> stationaryLocationsBytes(const binary::StationaryLocations&
 std::vector<uint8_t> timeSeriesLocationsBytes(const binary::TimeSeriesLocations& set,
                                               PreambleForm form) {
     ByteWriter out;
-    writePreamble(out, form, set.header.kindName, 4, static_cast<uint16_t>(set.header.version));
+    writePreamble(out, form, set.header.kindName, binary::TimeSeriesLocationsKind,
+                  static_cast<uint16_t>(set.header.version));
     out.u16(set.leadingWords[0]).u16(set.leadingWords[1]);
     out.f32(set.startTime).f32(set.stopTime).u32(set.locationCount);
     out.u16(set.txElementCount).u16(set.rxElementCount).u16(set.coordSystem);

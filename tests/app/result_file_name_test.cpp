@@ -86,13 +86,14 @@ TEST(ResultFileName, DirectoryPartIsCanonicalAndInsertedVerbatim) {
     ASSERT_TRUE(QDir().mkpath(odd + QStringLiteral("/sub")));
 
     const QDir dotted(odd + QStringLiteral("/sub/./.."));
-    EXPECT_EQ(rayfold::resultFileName(20, dotted, 1, 0, 1, 0, 0, 0, 0),
-              odd + QStringLiteral("/pathids.txSet001.txPt001.rxSet001.rxPt001"));
+    EXPECT_EQ(
+        rayfold::resultFileName(tarvix::binary::ResultType::PathIds, dotted, 1, 0, 1, 0, 0, 0, 0),
+        odd + QStringLiteral("/pathids.txSet001.txPt001.rxSet001.rxPt001"));
 
     const QString link = root + QStringLiteral("/link");
     ASSERT_TRUE(QFile::link(odd, link));
     EXPECT_EQ(
-        rayfold::resultFileName(3, QDir(link), 2, 0, 5, 11, 0, 1, 0),
+        rayfold::resultFileName(tarvix::binary::ResultType::Cir, QDir(link), 2, 0, 5, 11, 0, 1, 0),
         odd + QStringLiteral("/cir.txSet002.txPt001.rxSet005.rxPt012.txEl001.rxEl002.inst001"));
 }
 

@@ -32,8 +32,8 @@ class CacheFromIndexTest : public rayfold::test::TempDirTest {
                                                    int32_t txPoint = -1, int32_t rxPoint = -1) {
         text_.clear();
         const QString index = QString::fromStdString(set_->saveIndex());
-        return std::make_unique<BinaryOutputFileWrapper>(index, 5, txSetId, rxSetId, txPoint,
-                                                         rxPoint, &text_);
+        return std::make_unique<BinaryOutputFileWrapper>(
+            index, binary::BuildMode::BinaryIndex, txSetId, rxSetId, txPoint, rxPoint, &text_);
     }
     QStringList messages() const { return text_.split('\n'); }
     std::string lastMessage() const { return messages().back().toStdString(); }
@@ -61,7 +61,7 @@ TEST_F(CacheFromIndexTest, CompleteSetReportsItsProgressWithListedNames) {
               "Build binary cache: Cache path data from: p.bin. TxID: 1, RxID: 2, start/stop "
               "pts: 0, 2");
     EXPECT_EQ(wrapper->receiverPointCount(), 3u);
-    EXPECT_EQ(wrapper->pathKind(), binary::PointToSetPathResults);
+    EXPECT_EQ(wrapper->pathKind(), binary::PathKind::PointToSet);
     EXPECT_EQ(wrapper->locationKind(), 's');
     EXPECT_EQ(wrapper->singleSidePointCount(), 1);
     EXPECT_EQ(wrapper->txAntenna().role, 't');
@@ -392,8 +392,8 @@ TEST_F(CacheFromIndexTest, FailurePathsAreCanonical) {
     set.listPaths("sub/../p.bin", 1, 2, binary::PointToSetPathResults);
     set.saveIndex();
     QString text;
-    BinaryOutputFileWrapper wrapper(QString::fromStdString(path("link/set.bin.idx")), 5, 1, 2, -1,
-                                    -1, &text);
+    BinaryOutputFileWrapper wrapper(QString::fromStdString(path("link/set.bin.idx")),
+                                    binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &text);
     EXPECT_FALSE(wrapper.isValid());
     EXPECT_TRUE(text.endsWith(QString::fromStdString(
         "Error: buildCacheFromIndexFile() could not open paths " + real + "/sub/../p.bin")))

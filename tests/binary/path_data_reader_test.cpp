@@ -71,8 +71,8 @@ class PathDataReaderTest : public rayfold::test::TempDirTest {
 
 TEST_F(PathDataReaderTest, PointWithoutPathsIsRecognisedWithinItsHeaderOnly) {
     {
-        PathDataReader empty(QString::fromStdString(pointToSetSet({})), 5, 1, 2, -1, -1,
-                             &messages_);
+        PathDataReader empty(QString::fromStdString(pointToSetSet({})),
+                             binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages_);
         ASSERT_TRUE(empty.isValid()) << messages_.toStdString();
         EXPECT_TRUE(empty.pointHoldsNoPaths(2, 2, 1, 2));
         EXPECT_TRUE(empty.pointHoldsNoPaths(0, 1, 1, 1));
@@ -83,13 +83,15 @@ TEST_F(PathDataReaderTest, PointWithoutPathsIsRecognisedWithinItsHeaderOnly) {
         EXPECT_FALSE(empty.pointHoldsNoPaths(3, 2, 1, 2));
         EXPECT_FALSE(empty.pointHoldsNoPaths(0, 0, 1, 2));
     }
-    PathDataReader full(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
+    PathDataReader full(QString::fromStdString(pointToSetSet()), binary::BuildMode::BinaryIndex, 1,
+                        2, -1, -1, &messages_);
     ASSERT_TRUE(full.isValid()) << messages_.toStdString();
     EXPECT_FALSE(full.pointHoldsNoPaths(1, 2, 1, 2));
 }
 
 TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
-    PathDataReader reader(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
+    PathDataReader reader(QString::fromStdString(pointToSetSet()), binary::BuildMode::BinaryIndex,
+                          1, 2, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid()) << messages_.toStdString();
     EXPECT_EQ(reader.receiverPointCount(), 3u);
     EXPECT_EQ(reader.txElementCount(), 2);
@@ -99,7 +101,7 @@ TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
     const std::vector<double> cirIds =
         asDoubles({pathId(1, kSpecular), pathId(3, kDisplay), pathId(4, kDiffuse)});
     ResultRows cir;
-    ASSERT_TRUE(reader.queryPathData(cir, 3, 1, 1, 0, 1));
+    ASSERT_TRUE(reader.queryPathData(cir, binary::ResultType::Cir, 1, 1, 0, 1));
     EXPECT_EQ(cir.width, 5u);
     EXPECT_EQ(column(cir, 0), cirIds);
     EXPECT_EQ(column(cir, 1), (std::vector<double>{100, 102, 103}));
@@ -109,7 +111,7 @@ TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
     EXPECT_EQ(column(cir, 4), (std::vector<double>{1e-6, 1e-6 * 3, 1e-6 * 4}));
 
     ResultRows angles;
-    ASSERT_TRUE(reader.queryPathData(angles, 4, 1, 1, 0, 1));
+    ASSERT_TRUE(reader.queryPathData(angles, binary::ResultType::Angles, 1, 1, 0, 1));
     EXPECT_EQ(angles.width, 7u);
     EXPECT_EQ(column(angles, 0), cirIds);
     EXPECT_EQ(column(angles, 2), (std::vector<double>{0.001, 0.001, 0.001}));  // pair 1
@@ -118,22 +120,23 @@ TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
     // The channel matrix takes aggregate_PO, specular and diffuse paths (k = 0, 1, 3): at point
     // 0 amplitudes 1e-3 (k + 1) add to 7e-3, divided by the square root of the input power.
     ResultRows matrix;
-    ASSERT_TRUE(reader.queryPathData(matrix, 2, 0, 0, 0, 1));
+    ASSERT_TRUE(reader.queryPathData(matrix, binary::ResultType::ChannelMatrix, 0, 0, 0, 1));
     ASSERT_EQ(matrix.rowCount(), 2u);
     ASSERT_EQ(matrix.width, 2u);
     EXPECT_NEAR(matrix.row(0)[0], 7e-3 * std::cos(0.5) / 3.0, 1e-15);
     EXPECT_NEAR(matrix.row(1)[1], -7e-3 * std::sin(0.5) / 3.0, 1e-15);
-    ASSERT_TRUE(reader.queryPathData(matrix, 2, 0, 0, 0, 0));
+    ASSERT_TRUE(reader.queryPathData(matrix, binary::ResultType::ChannelMatrix, 0, 0, 0, 0));
     EXPECT_NEAR(matrix.row(0)[0], 7e-3 / 2.0, 1e-15);
 }
 
 TEST_F(PathDataReaderTest, TimeBinQueryTakesOnlyTimeBinPaths) {
-    PathDataReader reader(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
+    PathDataReader reader(QString::fromStdString(pointToSetSet()), binary::BuildMode::BinaryIndex,
+                          1, 2, -1, -1, &messages_);
     ResultRows rows;
-    ASSERT_TRUE(reader.queryPathData(rows, 13, 2, 0, 0, 0));
+    ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::BinnedCir, 2, 0, 0, 0));
     EXPECT_EQ(column(rows, 0), asDoubles({pathId(5, kTimeBin)}));
     // No angle bin paths in the file: the query holds, with no rows.
-    ASSERT_TRUE(reader.queryPathData(rows, 6, 2, 0, 0, 0));
+    ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::ArrivalThetaBins, 2, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), 0u);
 }
 
@@ -148,7 +151,8 @@ struct LimitCase {
 };
 
 TEST_F(PathDataReaderTest, QueryChecksIndicesAndResultType) {
-    PathDataReader reader(QString::fromStdString(pointToSetSet()), 5, 1, 2, -1, -1, &messages_);
+    PathDataReader reader(QString::fromStdString(pointToSetSet()), binary::BuildMode::BinaryIndex,
+                          1, 2, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
     const LimitCase cases[] = {
         {"last point", 3, 2, 1, 0, 1, true},
@@ -176,20 +180,31 @@ TEST_F(PathDataReaderTest, QueryChecksIndicesAndResultType) {
     }
 }
 
-TEST_F(PathDataReaderTest, FailedBuildAnswersEveryQueryWithoutTouchingRows) {
+// A build that fails after it has found the pair's kind keeps that kind: queries pass the kind
+// check, so they empty the rows before they fail.
+TEST_F(PathDataReaderTest, FailedBuildKeepsThePathKindAndQueriesEmptyTheRows) {
     ResultSetWriter set(dir_);
     set.addPointToSetBase(3);
     set.addPaths("p.bin", 1, 2, binary::PointToSetPathResults, ResultSetWriter::pathFile(5, 3));
-    PathDataReader reader(QString::fromStdString(set.saveIndex()), 5, 1, 2, -1, -1, &messages_);
-    EXPECT_FALSE(reader.isValid());
-    EXPECT_EQ(reader.receiverPointCount(), 0u);
-    EXPECT_EQ(reader.txElementCount(), 0);
-    EXPECT_EQ(reader.instanceCount(), 0);
-    ResultRows rows;
-    rows.reset(1);
-    rows.addRow();
-    EXPECT_FALSE(reader.queryPathData(rows, 3, 0, 0, 0, 0));
-    EXPECT_EQ(rows.rowCount(), 1u);
+    PathDataReader fromIndex(QString::fromStdString(set.saveIndex()),
+                             binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages_);
+    ASSERT_TRUE(messages_.endsWith("paths cache does not start at 0"));
+    PathDataReader fromText(QString::fromStdString(textIndex({"1 1 missing.bin"})),
+                            binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
+    for (PathDataReader* reader : {&fromIndex, &fromText}) {
+        EXPECT_FALSE(reader->isValid());
+        EXPECT_EQ(reader->wrapper().pathKind(), binary::PathKind::PointToSet);
+        EXPECT_EQ(reader->receiverPointCount(), 0u);
+        EXPECT_EQ(reader->txElementCount(), 0);
+        EXPECT_EQ(reader->instanceCount(0), 0);
+        for (const auto type : {binary::ResultType::Cir, binary::ResultType::ChannelMatrix}) {
+            ResultRows rows;
+            rows.reset(1);
+            rows.addRow();
+            EXPECT_FALSE(reader->queryPathData(rows, type, 0, 0, 0, 0));
+            EXPECT_EQ(rows.rowCount(), 0u);
+        }
+    }
 }
 
 TEST_F(PathDataReaderTest, MonostaticAndManyToPointPairsAreQueried) {
@@ -200,10 +215,11 @@ TEST_F(PathDataReaderTest, MonostaticAndManyToPointPairsAreQueried) {
         set.addAntenna("tx.ant", 't', 1);
         set.addAntenna("rx.ant", 'r', 2);
         set.addPaths("p.bin", 1, 2, kind, ResultSetWriter::pathFile(0, 2, kMixedPaths));
-        PathDataReader reader(QString::fromStdString(set.saveIndex()), 5, 1, 2, -1, -1, &messages_);
+        PathDataReader reader(QString::fromStdString(set.saveIndex()),
+                              binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages_);
         ASSERT_TRUE(reader.isValid()) << kind << messages_.toStdString();
         ResultRows rows;
-        ASSERT_TRUE(reader.queryPathData(rows, 3, 1, 0, 0, 0)) << kind;
+        ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0)) << kind;
         EXPECT_EQ(rows.rowCount(), 3u) << kind;
     }
 }
@@ -219,19 +235,19 @@ TEST_F(PathDataReaderTest, TextIndexTakesEveryPathAndItsInputPowerFile) {
     EXPECT_TRUE(messages_.isEmpty());
 
     ResultRows rows;
-    ASSERT_TRUE(reader.queryPathData(rows, 3, 1, 0, 0, 0));
+    ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0));
     EXPECT_EQ(column(rows, 0), asDoubles(kMixedPaths));
-    ASSERT_TRUE(reader.queryPathData(rows, 8, 1, 0, 0, 0));
+    ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::DepartureAngleBinRows, 1, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), kMixedPaths.size());
 
     // Every path counts in the matrix: amplitudes 1e-3 (1 + ... + 5) at point 0, instance 1.
-    ASSERT_TRUE(reader.queryPathData(rows, 2, 0, 0, 0, 1));
+    ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::ChannelMatrix, 0, 0, 0, 1));
     EXPECT_NEAR(rows.row(0)[0], 15e-3 * std::cos(0.5) / 4.0, 1e-15);
 
     // The radar cross section of aggregate_PO paths is refused with a text index, rows kept.
     rows.reset(1);
     rows.addRow();
-    EXPECT_FALSE(reader.queryPathData(rows, 11, 0, 0, 1, 0));
+    EXPECT_FALSE(reader.queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 1, 0));
     EXPECT_EQ(rows.rowCount(), 1u);
 }
 
@@ -240,24 +256,13 @@ TEST_F(PathDataReaderTest, TextIndexReadsAMonostaticFileAsPointToSet) {
     auto file = ResultSetWriter::pathFile(0, 1, kMixedPaths);
     file.kindCode = binary::MonostaticPathResults;
     save("mono.bin", writer::pathResultsBytes(file));
-    PathDataReader reader(QString::fromStdString(textIndex({"0 0 mono.bin"})), 20, 1, 1, -1, -1,
-                          &messages_);
+    PathDataReader reader(QString::fromStdString(textIndex({"0 0 mono.bin"})),
+                          binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
-    EXPECT_EQ(reader.wrapper().pathKind(), binary::PointToSetPathResults);
+    EXPECT_EQ(reader.wrapper().pathKind(), binary::PathKind::PointToSet);
     ResultRows rows;
-    EXPECT_TRUE(reader.queryPathData(rows, 4, 0, 0, 0, 0));
+    EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Angles, 0, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), kMixedPaths.size());
-}
-
-TEST_F(PathDataReaderTest, FailedTextIndexLeavesRowsUntouched) {
-    PathDataReader reader(QString::fromStdString(textIndex({"1 1 missing.bin"})), 20, 1, 1, -1, -1,
-                          &messages_);
-    EXPECT_FALSE(reader.isValid());
-    ResultRows rows;
-    rows.reset(1);
-    rows.addRow();
-    EXPECT_FALSE(reader.queryPathData(rows, 3, 0, 0, 0, 0));
-    EXPECT_EQ(rows.rowCount(), 1u);
 }
 
 // A legacy file announces every read of its header, which shows how often it is read.
@@ -268,33 +273,33 @@ TEST_F(PathDataReaderTest, HeaderIsReadOncePerFile) {
     second.form = writer::PreambleForm::Legacy;
     save("a.bin", writer::pathResultsBytes(first));
     save("b.bin", writer::pathResultsBytes(second));
-    PathDataReader reader(QString::fromStdString(textIndex({"0 1 a.bin", "2 3 b.bin"})), 20, 1, 1,
-                          -1, -1, &messages_);
+    PathDataReader reader(QString::fromStdString(textIndex({"0 1 a.bin", "2 3 b.bin"})),
+                          binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
     ResultRows rows;
     const std::string output = testsupport::capturedOutput([&] {
-        EXPECT_TRUE(reader.queryPathData(rows, 3, 0, 0, 0, 0));
-        EXPECT_TRUE(reader.queryPathData(rows, 4, 1, 0, 0, 0));
-        EXPECT_TRUE(reader.queryPathData(rows, 3, 1, 0, 0, 0));
+        EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 0, 0, 0, 0));
+        EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Angles, 1, 0, 0, 0));
+        EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0));
         EXPECT_EQ(reader.txElementCount(), 1);
     });
     EXPECT_EQ(output, "Legacy paths file...\n");
     const std::string later = testsupport::capturedOutput(
-        [&] { EXPECT_TRUE(reader.queryPathData(rows, 3, 3, 0, 0, 0)); });
+        [&] { EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 3, 0, 0, 0)); });
     EXPECT_EQ(later, "Legacy paths file...\n");
 }
 
 TEST_F(PathDataReaderTest, PathListCutShortFailsItsQuery) {
     const auto bytes = writer::pathResultsBytes(ResultSetWriter::pathFile(0, 2, {1, 1}));
     save("p.bin", testsupport::prefix(bytes, bytes.size() - 1));
-    PathDataReader reader(QString::fromStdString(textIndex({"0 1 p.bin"})), 20, 1, 1, -1, -1,
-                          &messages_);
+    PathDataReader reader(QString::fromStdString(textIndex({"0 1 p.bin"})),
+                          binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
     ResultRows rows;
-    EXPECT_TRUE(reader.queryPathData(rows, 3, 0, 0, 0, 0));
+    EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 0, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), 2u);
-    EXPECT_FALSE(reader.queryPathData(rows, 3, 1, 0, 0, 0));
-    EXPECT_FALSE(reader.queryPathData(rows, 4, 1, 0, 0, 0));
+    EXPECT_FALSE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0));
+    EXPECT_FALSE(reader.queryPathData(rows, binary::ResultType::Angles, 1, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), 0u);
 }
 
@@ -303,11 +308,11 @@ TEST_F(PathDataReaderTest, PointWithoutOffsetFails) {
     auto file = ResultSetWriter::pathFile(0, 0);  // the header ends after its first offset
     file.lastPoint = 5;
     save("p.bin", writer::pathResultsBytes(file));
-    PathDataReader reader(QString::fromStdString(textIndex({"0 5 p.bin"})), 20, 1, 1, -1, -1,
-                          &messages_);
+    PathDataReader reader(QString::fromStdString(textIndex({"0 5 p.bin"})),
+                          binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
     ResultRows rows;
-    EXPECT_FALSE(reader.queryPathData(rows, 3, 4, 0, 0, 0));
+    EXPECT_FALSE(reader.queryPathData(rows, binary::ResultType::Cir, 4, 0, 0, 0));
 }
 
 TEST_F(PathDataReaderTest, GzipFileIsQueriedPointAfterPoint) {
@@ -315,7 +320,8 @@ TEST_F(PathDataReaderTest, GzipFileIsQueriedPointAfterPoint) {
     set.addPointToSetBase(40);
     set.addPaths("p.bin.gz", 1, 2, binary::PointToSetPathResults,
                  ResultSetWriter::pathFile(0, 40, kMixedPaths, 2, 2, 2), 0, 's', true);
-    PathDataReader reader(QString::fromStdString(set.saveIndex()), 5, 1, 2, -1, -1, &messages_);
+    PathDataReader reader(QString::fromStdString(set.saveIndex()), binary::BuildMode::BinaryIndex,
+                          1, 2, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid()) << messages_.toStdString();
     ResultRows cir;
     ResultRows angles;
@@ -323,8 +329,9 @@ TEST_F(PathDataReaderTest, GzipFileIsQueriedPointAfterPoint) {
         for (uint16_t t = 0; t < 2; ++t) {
             for (uint16_t r = 0; r < 2; ++r) {
                 for (uint16_t i = 0; i < 2; ++i) {
-                    ASSERT_TRUE(reader.queryPathData(cir, 3, p, t, r, i));
-                    ASSERT_TRUE(reader.queryPathData(angles, 4, p, t, r, i));
+                    ASSERT_TRUE(reader.queryPathData(cir, binary::ResultType::Cir, p, t, r, i));
+                    ASSERT_TRUE(
+                        reader.queryPathData(angles, binary::ResultType::Angles, p, t, r, i));
                     ASSERT_EQ(cir.rowCount(), 3u);
                     EXPECT_EQ(cir.row(2)[2], 1e-6 * (p + 1) * 16);
                     EXPECT_EQ(angles.row(1)[2], 0.001 * (2 * t + r));

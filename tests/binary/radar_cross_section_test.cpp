@@ -207,8 +207,9 @@ class RadarCrossSectionTest : public rayfold::test::TempDirTest {
 
     std::unique_ptr<PathDataReader> open() {
         const std::string index = set_->saveIndex();
-        auto reader = std::make_unique<PathDataReader>(QString::fromStdString(index), 5, 1, 2, -1,
-                                                       -1, &messages_);
+        auto reader = std::make_unique<PathDataReader>(QString::fromStdString(index),
+                                                       binary::BuildMode::BinaryIndex, 1, 2, -1, -1,
+                                                       &messages_);
         EXPECT_TRUE(reader->isValid()) << messages_.toStdString();
         return reader;
     }
@@ -350,16 +351,18 @@ TEST_F(GlobeRadarTest, BothTypesMatchTheRadarEquation) {
     ASSERT_LT(k.imag(), 0.0);
     ASSERT_GT(std::abs(m - j), 100.0);  // l = M must show
 
-    for (const int resultType : {11, 12}) {
+    for (const auto resultType :
+         {binary::ResultType::RadarCrossSection, binary::ResultType::TimeBinRadarCrossSection}) {
+        const bool aggregate = resultType == binary::ResultType::RadarCrossSection;
         const std::vector<size_t> paths =
-            resultType == 11 ? std::vector<size_t>{0, 3} : std::vector<size_t>{2, 4};
+            aggregate ? std::vector<size_t>{0, 3} : std::vector<size_t>{2, 4};
         ResultRows rows;
-        ASSERT_TRUE(reader_->queryPathData(rows, resultType, 1, 0, 1, 0)) << resultType;
-        ASSERT_EQ(rows.width, resultType == 11 ? 4u : 5u);
+        ASSERT_TRUE(reader_->queryPathData(rows, resultType, 1, 0, 1, 0)) << aggregate;
+        ASSERT_EQ(rows.width, aggregate ? 4u : 5u);
         ASSERT_EQ(rows.rowCount(), paths.size());
         for (size_t row = 0; row < paths.size(); ++row) {
-            const std::string what =
-                "type " + std::to_string(resultType) + " row " + std::to_string(row);
+            const std::string what = "type " + std::to_string(binary::codeOf(resultType)) +
+                                     " row " + std::to_string(row);
             const auto first = pathValue(paths[row], 1, 0);
             const auto second = pathValue(paths[row], 2, 0);
             expectRelative(rows.row(row)[0],
@@ -368,7 +371,7 @@ TEST_F(GlobeRadarTest, BothTypesMatchTheRadarEquation) {
             expectRelative(rows.row(row)[2],
                            crossSectionDb(second.power, m, f, kAir, kTx[0], kRx[0]), what);
             expectRelative(rows.row(row)[3], wrapped(second.phase + offset), what);
-            if (resultType == 12) {
+            if (!aggregate) {
                 expectRelative(rows.row(row)[4], first.timeOfArrival - n * (m + j) / kLightSpeed,
                                what);
             }
@@ -382,7 +385,7 @@ TEST_F(GlobeRadarTest, SilentPathHasNoCrossSectionAndNoPhase) {
     const double m = distance(singleSide(), p0);
     const double offset = std::fmod(wavenumber(kTx[0].frequency, kAir).real() * (m + j), 2 * kPi);
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     ASSERT_EQ(rows.rowCount(), 2u);
     EXPECT_EQ(rows.row(1)[0], -250.0);
     EXPECT_EQ(rows.row(1)[1], 0.0);
@@ -405,7 +408,8 @@ TEST_F(GlobeRadarTest, AmplifyingAtmosphereGivesNoCrossSectionButKeepsPhasesAndT
     const double n = k.real() * kLightSpeed / (2.0 * kPi * f);
 
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 12, 1, 0, 0, 3));
+    ASSERT_TRUE(
+        reader_->queryPathData(rows, binary::ResultType::TimeBinRadarCrossSection, 1, 0, 0, 3));
     ASSERT_EQ(rows.rowCount(), 2u);
     for (size_t row = 0; row < 2; ++row) {
         const size_t path = row == 0 ? 2 : 4;
@@ -443,23 +447,25 @@ TEST_F(GlobeRadarTest, QueriesThatCannotBeAnsweredFail) {
             << c.what;
     }
     ResultRows rows;
-    EXPECT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 1, 0)) << "r + 1 = last element";
+    EXPECT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 1, 0))
+        << "r + 1 = last element";
 }
 
 TEST_F(GlobeRadarTest, OneUtmTransformPerZoneMet) {
     ResultRows rows;
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     EXPECT_TRUE(wrapper().utmTransforms().empty());
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 1, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 1, 0, 0, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 1u);  // the transmit element's zone only
     const GCTP::Transform* zone13 = wrapper().utmTransforms().at(13).get();
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 12, 1, 0, 1, 0));
+    ASSERT_TRUE(
+        reader_->queryPathData(rows, binary::ResultType::TimeBinRadarCrossSection, 1, 0, 1, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 1u);
     EXPECT_EQ(wrapper().utmTransforms().at(13).get(), zone13);
 
-    ASSERT_TRUE(reader_->queryPathData(rows, 11, 2, 0, 0, 0));
+    ASSERT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 2, 0, 0, 0));
     ASSERT_EQ(wrapper().utmTransforms().size(), 2u);
     EXPECT_EQ(wrapper().utmTransforms().at(13).get(), zone13);
     const auto* zone14 =
@@ -470,9 +476,10 @@ TEST_F(GlobeRadarTest, OneUtmTransformPerZoneMet) {
 
 TEST_F(GlobeRadarTest, AntipodeOfTheOriginRaisesToTheCaller) {
     ResultRows rows;
-    EXPECT_THROW(reader_->queryPathData(rows, 11, 3, 0, 0, 0), GCTP::InvalidParameter);
+    EXPECT_THROW(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 3, 0, 0, 0),
+                 GCTP::InvalidParameter);
     // The reader stays usable.
-    EXPECT_TRUE(reader_->queryPathData(rows, 11, 0, 0, 0, 0));
+    EXPECT_TRUE(reader_->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
 }
 
 // --- pairs in the local frame, for the choice of the distance l -----------------------------
@@ -538,7 +545,7 @@ TEST_F(LocalFrameRadarTest, PathKindChoosesTheDistance) {
         SetUp();
         auto reader = openPair(c.kind, ref, c.receiver, c.single);
         ResultRows rows;
-        ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+        ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
         ASSERT_EQ(rows.rowCount(), 2u);
         const double offset = std::fmod(k.real() * c.pathSum, 2.0 * kPi);
         for (int r = 0; r < 2; ++r) {
@@ -565,7 +572,7 @@ TEST_F(LocalFrameRadarTest, PhaseMinusPiBecomesPi) {
     ASSERT_GT(wavenumber(tx.frequency, kAmplifyingAir).imag(), 0.0);
     auto reader = openPair(8, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, kAmplifyingAir, tx, {-kPi, 2.5});
     ResultRows rows;
-    ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     ASSERT_EQ(rows.rowCount(), 2u);
     EXPECT_EQ(rows.row(0)[1], kPi);
     EXPECT_DOUBLE_EQ(rows.row(0)[3], 2.5);
@@ -575,7 +582,7 @@ TEST_F(LocalFrameRadarTest, PhaseMinusPiBecomesPi) {
 TEST_F(LocalFrameRadarTest, CrossSectionByHand) {
     auto reader = openPair(1, {0, 0, 10}, {30, 40, 10}, {0, 0, 110});
     ResultRows rows;
-    ASSERT_TRUE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    ASSERT_TRUE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
     // Pr = 1e-9 W (path 0, element 0); lambda = 0.299792458 m; (4 pi)^3 = 1984.40170753918...
     // sigma = 1e-9 / (10^-0.1 * 0.8) * 1984.4017 * 1e8 * A / (0.5 / (10^0.15 * 1.1) * 3 * 2 *
     //         0.0898755178736818) = 1799.5737 * A
@@ -647,7 +654,7 @@ TEST_F(LocalFrameRadarTest, AntennaWithoutPhaseReferenceFails) {
     binary::LocalPosition position{};
     EXPECT_FALSE(binary::phaseReferenceCartesian(reader->wrapper(), position));
     ResultRows rows;
-    EXPECT_FALSE(reader->queryPathData(rows, 11, 0, 0, 0, 0));
+    EXPECT_FALSE(reader->queryPathData(rows, binary::ResultType::RadarCrossSection, 0, 0, 0, 0));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ class TextIndexTest : public rayfold::test::TempDirTest {
     std::unique_ptr<BinaryOutputFileWrapper> build(const std::vector<std::string>& lines) {
         writer::saveTextLines(path("set.txt"), lines);
         return std::make_unique<BinaryOutputFileWrapper>(QString::fromStdString(path("set.txt")),
-                                                         20, 1, 2, -1, -1, &text_);
+                                                         binary::BuildMode::TextIndex, 1, 2, -1, -1,
+                                                         &text_);
     }
 
     QString text_;
@@ -45,7 +46,7 @@ TEST_F(TextIndexTest, NamesWithBlanksInEitherOrder) {
         const auto wrapper = build(lines);
         ASSERT_TRUE(wrapper->isValid()) << reversed;
         EXPECT_TRUE(text_.isEmpty());
-        EXPECT_EQ(wrapper->pathKind(), binary::PointToSetPathResults);
+        EXPECT_EQ(wrapper->pathKind(), binary::PathKind::PointToSet);
         ASSERT_EQ(wrapper->pathsCache().size(), 2u);
         EXPECT_EQ(wrapper->pathsCache()[0].firstPoint, 0u);
         EXPECT_EQ(wrapper->pathsCache()[0].lastPoint, 99u);

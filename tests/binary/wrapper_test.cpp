@@ -67,7 +67,8 @@ TEST_F(WrapperTest, PointArgumentsAreCheckedBeforeAnythingIsRead) {
     };
     for (const PointCase& c : cases) {
         text_.clear();
-        BinaryOutputFileWrapper wrapper(index, 5, 1, 2, c.txPoint, c.rxPoint, &text_);
+        BinaryOutputFileWrapper wrapper(index, binary::BuildMode::BinaryIndex, 1, 2, c.txPoint,
+                                        c.rxPoint, &text_);
         const std::string label = std::to_string(c.txPoint) + ", " + std::to_string(c.rxPoint);
         if (c.message == nullptr) {
             EXPECT_TRUE(text_.startsWith("Index file, search")) << label;
@@ -91,7 +92,7 @@ TEST_F(WrapperTest, MessagesAreSeparatedBySingleLineBreaks) {
 
 TEST_F(WrapperTest, WithoutMessageTextTheBuildPrints) {
     const std::string printed = testsupport::capturedOutput([] {
-        BinaryOutputFileWrapper wrapper("", 5, 1, 2, -1, -1, nullptr);
+        BinaryOutputFileWrapper wrapper("", binary::BuildMode::BinaryIndex, 1, 2, -1, -1, nullptr);
         EXPECT_FALSE(wrapper.isValid());
     });
     EXPECT_EQ(printed, "Error: buildCache() no index filename: \n");
@@ -99,8 +100,8 @@ TEST_F(WrapperTest, WithoutMessageTextTheBuildPrints) {
 
 TEST_F(WrapperTest, IndexPathIsChecked) {
     {
-        BinaryOutputFileWrapper wrapper(QString::fromStdString(path("none.bin.idx")), 5, 1, 2, -1,
-                                        -1, &text_);
+        BinaryOutputFileWrapper wrapper(QString::fromStdString(path("none.bin.idx")),
+                                        binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &text_);
         EXPECT_FALSE(wrapper.isValid());
         EXPECT_EQ(text_.toStdString(),
                   "Error: buildCache() could not open main index file: " + path("none.bin.idx"));
@@ -113,7 +114,8 @@ TEST_F(WrapperTest, IndexPathIsChecked) {
 }
 
 TEST_F(WrapperTest, LookupsOfACompleteBuild) {
-    BinaryOutputFileWrapper wrapper(QString::fromStdString(completeSet()), 5, 1, 2, -1, -1, &text_);
+    BinaryOutputFileWrapper wrapper(QString::fromStdString(completeSet()),
+                                    binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &text_);
     ASSERT_TRUE(wrapper.isValid()) << text_.toStdString();
     EXPECT_EQ(wrapper.receiverPointCount(), 4u);
     EXPECT_EQ(wrapper.streamForPoint(1), wrapper.pathsCache()[0].stream.get());
@@ -143,7 +145,8 @@ TEST_F(WrapperTest, LookupsOfACompleteBuild) {
 }
 
 TEST_F(WrapperTest, UtmTransformsAreMadeOncePerZone) {
-    BinaryOutputFileWrapper wrapper(QString::fromStdString(completeSet()), 5, 1, 2, -1, -1, &text_);
+    BinaryOutputFileWrapper wrapper(QString::fromStdString(completeSet()),
+                                    binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &text_);
     GCTP::Transform& zone13 = wrapper.utmTransformFor(13);
     EXPECT_EQ(&wrapper.utmTransformFor(13), &zone13);
     EXPECT_NE(&wrapper.utmTransformFor(-13), &zone13);
@@ -166,7 +169,8 @@ TEST_F(WrapperTest, FailedBuildAnswersNothingAndKeepsNoFileOpen) {
     const QString index = QString::fromStdString(set.saveIndex());
     const size_t before = openDescriptorCount();
     {
-        BinaryOutputFileWrapper wrapper(index, 5, 1, 2, -1, -1, &text_);
+        BinaryOutputFileWrapper wrapper(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1,
+                                        &text_);
         ASSERT_FALSE(wrapper.isValid());
         ASSERT_TRUE(text_.endsWith("cache not continuous: jumps from 99 to 149"));
         EXPECT_EQ(openDescriptorCount(), before);
@@ -175,7 +179,7 @@ TEST_F(WrapperTest, FailedBuildAnswersNothingAndKeepsNoFileOpen) {
         EXPECT_EQ(wrapper.locationOfPoint(0), nullptr);
         EXPECT_EQ(wrapper.singlePointLocation(), nullptr);
         EXPECT_EQ(wrapper.projection(), nullptr);
-        EXPECT_EQ(wrapper.pathKind(), 0);
+        EXPECT_EQ(wrapper.pathKind(), binary::PathKind::PointToSet);  // found before the gap
         EXPECT_EQ(wrapper.txAntenna().role, ' ');
     }
     EXPECT_EQ(openDescriptorCount(), before);
@@ -185,7 +189,8 @@ TEST_F(WrapperTest, DestructionClosesEveryPathFile) {
     const QString index = QString::fromStdString(completeSet());
     const size_t before = openDescriptorCount();
     {
-        BinaryOutputFileWrapper wrapper(index, 5, 1, 2, -1, -1, &text_);
+        BinaryOutputFileWrapper wrapper(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1,
+                                        &text_);
         ASSERT_TRUE(wrapper.isValid());
         EXPECT_EQ(openDescriptorCount(), before + 2);  // only the two path files stay open
     }

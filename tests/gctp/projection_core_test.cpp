@@ -152,6 +152,7 @@ TEST(Exception, CopyKeepsEveryMessage) {
     error.AddMessage("second", 0, nullptr);
     const ConvergenceError copy = error;
     EXPECT_EQ(copy.Messages(), error.Messages());
+    EXPECT_STREQ(copy.what(), "( 1) m.cpp, line 1, function f\n( 2) second");
     EXPECT_STREQ(copy.ClassName(), "tarvix::GCTP::ConvergenceError");
 }
 
@@ -181,6 +182,13 @@ TEST(Exception, PrintNumbersAndIndentsMessages) {
               "*\t( 9) more\n"
               "*\t(10) more\n"
               "\n");
+    EXPECT_STREQ(error.what(),
+                 "( 1) m.cpp, line 1, function f\n"
+                 "( 2) two\n"
+                 "     lines\n"
+                 "( 3) ends in newline\n"
+                 "( 4) more\n( 5) more\n( 6) more\n( 7) more\n( 8) more\n( 9) more\n"
+                 "(10) more");
     std::ostringstream published;
     error.Publish(published);
     EXPECT_EQ(published.str(), "tarvix::GCTP::Exception::Publish( ) - not yet implemented.\n");

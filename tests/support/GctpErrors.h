@@ -15,8 +15,9 @@ inline std::string printedWithoutAddresses(const std::string& text) {
     return std::regex_replace(text, std::regex("0x[0-9a-fA-F]+"), "0x@");
 }
 
-// Runs call three times and checks that the error is caught as its own class, as Exception
-// and as ExceptionBase, carrying the location message of function and then text.
+// Runs call four times and checks that the error is caught as its own class, as Exception, as
+// ExceptionBase and as std::exception, carrying the location message of function and then
+// text.
 template <class Error, class Call>
 void expectProjectionError(Call call, const std::string& className, const std::string& function,
                            const std::string& text) {
@@ -52,6 +53,17 @@ void expectProjectionError(Call call, const std::string& className, const std::s
         std::ostringstream out;
         error.Print(out);
         EXPECT_NE(out.str().find("\t( 2) " + text + "\n"), std::string::npos) << out.str();
+    }
+    EXPECT_TRUE(caught);
+
+    caught = false;
+    try {
+        call();
+    } catch (const std::exception& error) {
+        caught = true;
+        const auto* raised = dynamic_cast<const GCTP::Exception*>(&error);
+        ASSERT_NE(raised, nullptr);
+        EXPECT_EQ(std::string(error.what()), "( 1) " + raised->Messages()[0] + "\n( 2) " + text);
     }
     EXPECT_TRUE(caught);
 }

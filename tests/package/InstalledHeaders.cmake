@@ -1,0 +1,21 @@
+# rayfold_check_installed_headers(TARGET LAYER...): an object library TARGET that compiles each
+# installed header of the layers alone, linked to nothing but the layers' own targets, so that a
+# header needing one that is not installed, or a layer it does not link, fails the build.
+function(rayfold_check_installed_headers target)
+    get_target_property(include_root rayfold::gctp INTERFACE_INCLUDE_DIRECTORIES)
+    set(sources "")
+    set(layers "")
+    foreach(layer ${ARGN})
+        file(GLOB headers ${include_root}/rayfold/${layer}/*.h)
+        foreach(header ${headers})
+            file(RELATIVE_PATH name ${include_root} ${header})
+            string(MAKE_C_IDENTIFIER ${name} id)
+            set(source ${CMAKE_CURRENT_BINARY_DIR}/headers/${id}.cpp)
+            file(WRITE ${source} "#include <${name}>\n")
+            list(APPEND sources ${source})
+        endforeach()
+        list(APPEND layers rayfold::${layer})
+    endforeach()
+    add_library(${target} OBJECT ${sources})
+    target_link_libraries(${target} PRIVATE ${layers})
+endfunction()
