@@ -12,7 +12,7 @@ geographic coordinates in degrees.
 import enum
 
 from . import _core
-from ._diagnostics import DiagnosticWarning, set_diagnostics
+from ._diagnostics import Diagnostic, DiagnosticWarning, set_diagnostics
 from ._errors import (DamagedFileError, Error, FileError, MissingFileError, ProjectionError,
                       QueryError, UnreadableFileError)
 from . import atmosphere, gctp
@@ -40,6 +40,6 @@ def open(directory):  # noqa: A001 - the module's entry point, as in rayfold.ope
 
 open.__doc__ = _core.open.__doc__
 
-__all__ = ["open", "ResultSet", "Pair", "PathType", "set_diagnostics", "DiagnosticWarning", "gctp", "atmosphere",
+__all__ = ["open", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic", "DiagnosticWarning", "gctp", "atmosphere",
            "Error", "FileError", "MissingFileError", "UnreadableFileError", "DamagedFileError",
            "QueryError", "ProjectionError"]

@@ -1,5 +1,6 @@
 #include "FileError.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace rayfold::python {
@@ -10,11 +11,20 @@ FileError::FileError(Kind kind, std::string file, std::string reason)
       file_(std::move(file)),
       reason_(std::move(reason)) {}
 
-FileError openFailure(const std::string& path, const std::string& reason) {
+FileError fileErrorAt(const std::string& path, const std::string& reason) {
     std::error_code error;
-    const bool missing = !std::filesystem::exists(path, error);
-    return FileError(missing ? FileError::Kind::Missing : FileError::Kind::Unreadable, path,
-                     reason);
+    if (!std::filesystem::exists(path, error)) {
+        return FileError(FileError::Kind::Missing, path, reason);
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return FileError(FileError::Kind::Unreadable, path, "not a regular file");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return FileError(FileError::Kind::Unreadable, path, reason);
+    }
+    std::fclose(file);
+    return FileError(FileError::Kind::Damaged, path, reason);
 }
 
 }  // namespace rayfold::python

@@ -23,7 +23,8 @@ class FileError : public std::runtime_error {
     std::string reason_;
 };
 
-// Missing when nothing is at path, Unreadable when something is but cannot be read as a file.
-FileError openFailure(const std::string& path, const std::string& reason);
+// A file the readers found at fault: missing when nothing is at path, unreadable when something
+// is but cannot be opened as a file, damaged otherwise.
+FileError fileErrorAt(const std::string& path, const std::string& reason);
 
 }  // namespace rayfold::python

@@ -9,6 +9,7 @@
 #include <pybind11/numpy.h>
 
 #include "Bindings.h"
+#include "DiagnosticsToPython.h"
 #include "NumpyArrays.h"
 #include "PairReader.h"
 #include "PathArrays.h"
@@ -24,12 +25,7 @@ namespace {
 
 using Pair = std::shared_ptr<PairReader>;
 
-// ResultType codes of the reader's queries.
-constexpr int32_t kChannelMatrix = 2;
-constexpr int32_t kCir = 3;
-constexpr int32_t kAngles = 4;
-constexpr int32_t kAggregateRadarCrossSection = 11;
-constexpr int32_t kTimeBinRadarCrossSection = 12;
+using tarvix::binary::ResultType;
 
 template <typename T>
 T checkedIndex(const char* what, int64_t value) {
@@ -62,13 +58,29 @@ std::optional<PathTypeFilter> filterOf(const py::object& types) {
     return filter;
 }
 
-// Runs query on the pair with the GIL released and the pair locked; the lock is only ever taken
-// without the GIL, so two threads cannot wait for each other.
+// Runs query on the pair with the GIL released and the pair locked (the lock is only ever taken
+// without the GIL, so two threads cannot wait for each other), then hands what the readers
+// reported to Python, before the result or the failure.
 template <typename Query>
 auto onPair(PairReader& pair, Query&& query) {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(pair.mutex());
-    return query();
+    std::optional<decltype(query())> result;
+    std::exception_ptr failure;
+    std::vector<tarvix::binary::Diagnostic> diagnostics;
+    {
+        py::gil_scoped_release release;
+        std::lock_guard<std::mutex> lock(pair.mutex());
+        try {
+            result.emplace(query());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        diagnostics = pair.takeDiagnostics();
+    }
+    reportToPython(diagnostics, failure != nullptr);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return std::move(*result);
 }
 
 std::vector<CirRecord> cirRecords(const ResultRows& rows) {
@@ -118,7 +130,8 @@ py::array_t<CirRecord> cir(PairReader& pair, int64_t point, int64_t tx, int64_t 
     const QueryIndices at = indicesOf(point, tx, rx, instance);
     const std::optional<PathTypeFilter> filter = filterOf(types);
     return recordArray(onPair(pair, [&] {
-        return cirRecords(filter ? pair.filteredRows(false, at, *filter) : pair.query(kCir, at));
+        return cirRecords(filter ? pair.filteredRows(false, at, *filter)
+                                 : pair.query(ResultType::Cir, at));
     }));
 }
 
@@ -128,7 +141,7 @@ py::array_t<AngleRecord> angles(PairReader& pair, int64_t point, int64_t tx, int
     const std::optional<PathTypeFilter> filter = filterOf(types);
     return recordArray(onPair(pair, [&] {
         return angleRecords(filter ? pair.filteredRows(true, at, *filter)
-                                   : pair.query(kAngles, at));
+                                   : pair.query(ResultType::Angles, at));
     }));
 }
 
@@ -137,7 +150,8 @@ py::array_t<std::complex<double>> channelMatrix(PairReader& pair, int64_t point,
     const QueryIndices at = indicesOf(point, 0, 0, instance);
     const std::optional<PathTypeFilter> filter = filterOf(types);
     return complexMatrix(onPair(pair, [&] {
-        return filter ? pair.filteredChannelMatrix(at, *filter) : pair.query(kChannelMatrix, at);
+        return filter ? pair.filteredChannelMatrix(at, *filter)
+                      : pair.query(ResultType::ChannelMatrix, at);
     }));
 }
 
@@ -147,9 +161,12 @@ py::array_t<AngleRecord> angleBins(PairReader& pair, int64_t point, int64_t tx, 
     if ((side != "arrival" && side != "departure") || (angle != "theta" && angle != "phi")) {
         throw py::value_error("side is 'arrival' or 'departure', angle 'theta' or 'phi'");
     }
-    const int32_t resultType = (side == "arrival" ? 6 : 9) + (angle == "phi" ? 1 : 0);
+    const bool arrival = side == "arrival";
+    const ResultType type =
+        angle == "phi" ? (arrival ? ResultType::ArrivalPhiBins : ResultType::DeparturePhiBins)
+                       : (arrival ? ResultType::ArrivalThetaBins : ResultType::DepartureThetaBins);
     const QueryIndices at = indicesOf(point, tx, rx, instance);
-    return recordArray(onPair(pair, [&] { return angleRecords(pair.query(resultType, at)); }));
+    return recordArray(onPair(pair, [&] { return angleRecords(pair.query(type, at)); }));
 }
 
 template <typename Record>
@@ -169,7 +186,8 @@ py::array radarCrossSection(PairReader& pair, int64_t point, int64_t tx, int64_t
     const QueryIndices at = indicesOf(point, tx, rx, instance);
     const bool timed = paths == "time_bin";
     ResultRows rows = onPair(pair, [&] {
-        return pair.query(timed ? kTimeBinRadarCrossSection : kAggregateRadarCrossSection, at);
+        return pair.query(
+            timed ? ResultType::TimeBinRadarCrossSection : ResultType::RadarCrossSection, at);
     });
     if (timed) {
         return recordArray(radarRecords<TimedRadarCrossSectionRecord>(rows));

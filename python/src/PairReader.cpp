@@ -11,7 +11,7 @@
 #include <rayfold/binary/GeoPoint.h>
 #include <rayfold/binary/Locations.h>
 
-#include "BuildFailure.h"
+#include "DiagnosticsToPython.h"
 #include "FileError.h"
 #include "QueryError.h"
 
@@ -21,19 +21,9 @@ using tarvix::binary::BinaryStream;
 using tarvix::binary::PathListBlock;
 using tarvix::binary::PathTypeFilter;
 using tarvix::binary::ResultRows;
+using tarvix::binary::ResultType;
 
 namespace {
-
-constexpr int32_t kBinaryIndexBuild = 5;
-constexpr int32_t kChannelMatrix = 2;
-
-std::vector<std::string> splitLines(const QString& text) {
-    std::vector<std::string> lines;
-    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-        lines.push_back(line.toStdString());
-    }
-    return lines;
-}
 
 [[noreturn]] void throwOutOfRange(const char* what, uint32_t index, uint32_t count) {
     throw pybind11::index_error(std::string(what) + " " + std::to_string(index) +
@@ -56,13 +46,11 @@ std::map<uint16_t, double> inputPowerOf(const tarvix::binary::AntennaData& anten
 PairReader::PairReader(std::shared_ptr<const ResultSetFile> set,
                        const tarvix::binary::PathFileEntry& entry)
     : set_(std::move(set)), entry_(entry) {
-    QString messages;
     reader_ = std::make_unique<tarvix::binary::PathDataReader>(
-        QString::fromStdString(set_->indexPath), kBinaryIndexBuild, entry.txSetId, entry.rxSetId,
-        entry.singlePointIndex, -1, &messages);
-    messages_ = splitLines(messages);
+        QString::fromLocal8Bit(set_->indexPath.c_str()), tarvix::binary::BuildMode::BinaryIndex,
+        entry.txSetId, entry.rxSetId, entry.singlePointIndex, -1, diagnostics_);
     if (!reader_->isValid()) {
-        throw buildFailure(messages_, set_->indexPath);
+        return;
     }
     receiverPoints_ = reader_->receiverPointCount();
     txElements_ = reader_->txElementCount();
@@ -70,11 +58,20 @@ PairReader::PairReader(std::shared_ptr<const ResultSetFile> set,
     instances_ = reader_->instanceCount();
 }
 
-ResultRows PairReader::query(int32_t resultType, const QueryIndices& at) {
+std::vector<tarvix::binary::Diagnostic> PairReader::takeDiagnostics() {
+    std::vector<tarvix::binary::Diagnostic> taken = diagnostics_.entries();
+    diagnostics_.clear();
+    return taken;
+}
+
+FileError PairReader::buildError() const {
+    return python::buildError(reader_->buildFailure(), diagnostics_.entries(), set_->indexPath);
+}
+
+ResultRows PairReader::query(ResultType type, const QueryIndices& at) {
     ResultRows rows;
-    if (!reader_->queryPathData(rows, resultType, at.point, at.txElement, at.rxElement,
-                                at.instance)) {
-        throwQueryFailure(resultType, at);
+    if (!reader_->queryPathData(rows, type, at.point, at.txElement, at.rxElement, at.instance)) {
+        throwQueryFailure(type, at);
     }
     return rows;
 }
@@ -176,21 +173,21 @@ const PathListBlock& PairReader::loadedList(const QueryIndices& at) {
     return file.block;
 }
 
-void PairReader::throwQueryFailure(int32_t resultType, const QueryIndices& at) {
+void PairReader::throwQueryFailure(ResultType type, const QueryIndices& at) {
     // Either an index is out of range or the point's list is cut: finding out throws.
     loadedList(at);
-    if (resultType == 11 || resultType == 12) {
+    if (type == ResultType::RadarCrossSection || type == ResultType::TimeBinRadarCrossSection) {
         throw QueryError(
             "no radar cross section for point " + std::to_string(at.point) +
             ": it needs receiver element r + 1, the instance's frequency, input power and "
             "atmosphere, the receiver's power factor and a location for both ends");
     }
-    if (resultType == kChannelMatrix) {
+    if (type == ResultType::ChannelMatrix) {
         throw QueryError("the path list of point " + std::to_string(at.point) +
                          " claims more element pairs than it holds");
     }
-    throw QueryError("query of result type " + std::to_string(resultType) + " failed at point " +
-                     std::to_string(at.point));
+    throw QueryError("query of result type " + std::to_string(static_cast<int32_t>(type)) +
+                     " failed at point " + std::to_string(at.point));
 }
 
 std::string PairReader::fileHoldingPoint(uint32_t point) const {
@@ -201,6 +198,7 @@ std::string PairReader::fileHoldingPoint(uint32_t point) const {
         }
         const std::string path = set_->directory + "/" + entry.fileName;
         BinaryStream stream;
+        stream.setDiagnostics(&tarvix::binary::discardedDiagnostics());
         stream.open(path, BinaryStream::Read, false);
         const auto header = tarvix::binary::readPathResultsHeader(stream);
         if (stream.isOpen() && header.firstPoint <= point && point <= header.lastPoint) {

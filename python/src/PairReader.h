@@ -8,10 +8,13 @@
 #include <vector>
 
 #include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/binary/PathResults.h>
 #include <rayfold/binary/ResultRows.h>
+#include <rayfold/binary/ResultType.h>
 
+#include "FileError.h"
 #include "ResultSetFile.h"
 
 namespace rayfold::python {
@@ -27,9 +30,10 @@ struct QueryIndices {
 // The reader of one transmitter/receiver set pair, built as the export builds it. Answers the
 // reader's own queries (by result type, with their path type filters) and, from its own kept
 // path lists, queries with a caller's filter and whole path lists. Calls are serialised per pair
-// (lock mutex()), so threads may read different pairs at once. Failures throw: FileError for a
-// file the data cannot be read from, pybind11's index_error for indices out of range,
-// QueryError for data the files do not hold.
+// (lock mutex()), so threads may read different pairs at once. The readers' diagnostics wait in
+// the pair until taken. Failures of queries throw: FileError for a file the data cannot be read
+// from, pybind11's index_error for indices out of range, QueryError for data the files do not
+// hold; a failed build throws nothing (see buildError()).
 class PairReader {
   public:
     PairReader(std::shared_ptr<const ResultSetFile> set,
@@ -38,8 +42,11 @@ class PairReader {
     PairReader& operator=(const PairReader&) = delete;
 
     std::mutex& mutex() { return mutex_; }
-    // The wrapper's messages of the build, one per line.
-    const std::vector<std::string>& messages() const { return messages_; }
+    // The diagnostics reported since the last call, in order.
+    std::vector<tarvix::binary::Diagnostic> takeDiagnostics();
+    bool isValid() const { return reader_->isValid(); }
+    // Why the build failed, as the error to raise.
+    FileError buildError() const;
 
     int32_t txSet() const { return entry_.txSetId; }
     int32_t rxSet() const { return entry_.rxSetId; }
@@ -51,7 +58,7 @@ class PairReader {
     uint16_t instances() const { return instances_; }
 
     // The reader's query of a result type (2..13) with its own filter.
-    tarvix::binary::ResultRows query(int32_t resultType, const QueryIndices& at);
+    tarvix::binary::ResultRows query(tarvix::binary::ResultType type, const QueryIndices& at);
     // CIR rows (angles false) or angle rows of the accepted paths.
     tarvix::binary::ResultRows filteredRows(bool angles, const QueryIndices& at,
                                             const tarvix::binary::PathTypeFilter& filter);
@@ -77,14 +84,14 @@ class PairReader {
     KeptFile& fileOfPoint(const QueryIndices& at, uint64_t& offset);
     const tarvix::binary::PathListBlock& loadedList(const QueryIndices& at);
     // Why the reader's query failed, as the exception to throw.
-    [[noreturn]] void throwQueryFailure(int32_t resultType, const QueryIndices& at);
+    [[noreturn]] void throwQueryFailure(tarvix::binary::ResultType type, const QueryIndices& at);
     // The path results file holding the point, as the index names it.
     std::string fileHoldingPoint(uint32_t point) const;
 
     std::mutex mutex_;
     std::shared_ptr<const ResultSetFile> set_;
     tarvix::binary::PathFileEntry entry_;
-    std::vector<std::string> messages_;
+    tarvix::binary::DiagnosticLog diagnostics_;  // outlives the reader, which reports to it
     std::unique_ptr<tarvix::binary::PathDataReader> reader_;
     std::map<const tarvix::binary::BinaryStream*, KeptFile> kept_;
     uint32_t receiverPoints_ = 0;

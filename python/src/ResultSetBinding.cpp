@@ -7,6 +7,7 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 
 #include "Bindings.h"
+#include "DiagnosticsToPython.h"
 #include "PairReader.h"
 #include "ResultSetFile.h"
 
@@ -36,28 +37,44 @@ std::tuple<int32_t, int32_t, int32_t, int32_t> readerKey(const PathFileEntry& en
     return {entry.txSetId, entry.rxSetId, entry.kind, byPoint ? entry.singlePointIndex : 0};
 }
 
-// One reader per distinct pair of the index, in index order. Time series results have no
-// queries and are left out.
-ResultSet openResultSet(const std::string& directory) {
-    py::gil_scoped_release release;
-    ResultSet set;
-    set.file = std::make_shared<const ResultSetFile>(loadResultSetFile(directory));
-    checkListedFiles(*set.file);
+// One reader per distinct pair of the index, in index order, into set as they are built, so
+// that a failure leaves the diagnostics of those built. Time series results have no queries
+// and are left out.
+void openResultSet(const std::string& directory, ResultSet& set,
+                   tarvix::binary::Diagnostics& diagnostics) {
+    set.file = std::make_shared<const ResultSetFile>(loadResultSetFile(directory, diagnostics));
+    // Read again by the pairs, which report what these readers would.
+    checkListedFiles(*set.file, tarvix::binary::discardedDiagnostics());
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> seen;
     for (const PathFileEntry& entry : set.file->index.pathFiles) {
         if (entry.typeChar == 's' && isPathResults(entry.kind) &&
             seen.insert(readerKey(entry)).second) {
             set.pairs.push_back(std::make_shared<PairReader>(set.file, entry));
+            if (!set.pairs.back()->isValid()) {
+                throw set.pairs.back()->buildError();
+            }
         }
     }
-    return set;
 }
 
 ResultSet open(const std::string& directory) {
-    ResultSet set = openResultSet(directory);
-    const py::object report = py::module_::import("rayfold._diagnostics").attr("report");
+    ResultSet set;
+    tarvix::binary::DiagnosticLog diagnostics;
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            openResultSet(directory, set, diagnostics);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    reportToPython(diagnostics.entries(), failure != nullptr);
     for (const auto& pair : set.pairs) {
-        report(pair->messages());
+        reportToPython(pair->takeDiagnostics(), failure != nullptr);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     return set;
 }

@@ -55,8 +55,9 @@ fs::path singleIndexFile(const fs::path& directory) {
 
 // Reads the file at path with read(stream); throws when the data ends before the reader does.
 template <typename Read>
-void checkWhole(const std::string& path, Read read) {
+void checkWhole(const std::string& path, tarvix::binary::Diagnostics& diagnostics, Read read) {
     tarvix::binary::BinaryStream stream;
+    stream.setDiagnostics(&diagnostics);
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
         return;
@@ -73,10 +74,10 @@ void checkWhole(const std::string& path, Read read) {
 
 }  // namespace
 
-void checkListedFiles(const ResultSetFile& set) {
+void checkListedFiles(const ResultSetFile& set, tarvix::binary::Diagnostics& diagnostics) {
     using namespace tarvix::binary;
     for (const LocationFileEntry& entry : set.index.locationFiles) {
-        checkWhole(set.directory + "/" + entry.fileName, [&](BinaryStream& stream) {
+        checkWhole(set.directory + "/" + entry.fileName, diagnostics, [&](BinaryStream& stream) {
             if (entry.typeChar == 't') {
                 TimeSeriesLocations locations(0);
                 stream >> locations;
@@ -87,31 +88,33 @@ void checkListedFiles(const ResultSetFile& set) {
         });
     }
     for (const std::string& name : set.index.instanceFiles) {
-        checkWhole(set.directory + "/" + name, [](BinaryStream& stream) {
+        checkWhole(set.directory + "/" + name, diagnostics, [](BinaryStream& stream) {
             Instances instances;
             stream >> instances;
         });
     }
     for (const AntennaFileEntry& entry : set.index.antennaFiles) {
-        checkWhole(set.directory + "/" + entry.fileName, [](BinaryStream& stream) {
+        checkWhole(set.directory + "/" + entry.fileName, diagnostics, [](BinaryStream& stream) {
             AntennaData antenna(stream);
             stream >> antenna;
         });
     }
 }
 
-ResultSetFile loadResultSetFile(const std::string& directory) {
+ResultSetFile loadResultSetFile(const std::string& directory,
+                                tarvix::binary::Diagnostics& diagnostics) {
     ResultSetFile set;
     const fs::path absolute = fs::absolute(directory);
     set.directory = absolute.string();
     set.indexPath = singleIndexFile(absolute).string();
     tarvix::binary::BinaryStream stream;
+    stream.setDiagnostics(&diagnostics);
     if (!fs::is_regular_file(set.indexPath)) {
         throw FileError(FileError::Kind::Unreadable, set.indexPath, "not a regular file");
     }
     stream.open(set.indexPath, tarvix::binary::BinaryStream::Read, false);
     if (!stream.isOpen()) {
-        throw openFailure(set.indexPath, "cannot be opened for reading");
+        throw fileErrorAt(set.indexPath, "cannot be opened for reading");
     }
     tarvix::binary::readBinaryIndex(stream, set.index);
     if (stream.shortRead()) {

@@ -62,4 +62,4 @@ class Query:
 def reference_queries(index_file, pair):
     lines = reference_lines("queries", index_file, str(pair.tx_set), str(pair.rx_set),
                             str(pair.tx_point))
-    return [Query(line) for line in lines if line.startswith("Q ")]
+    return [Query(line) for line in lines]

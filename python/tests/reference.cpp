@@ -30,7 +30,8 @@ namespace {
 void printQuery(binary::PathDataReader& reader, int32_t type, uint32_t point, uint16_t t,
                 uint16_t r, uint16_t i) {
     binary::ResultRows rows;
-    const bool ok = reader.queryPathData(rows, type, point, t, r, i);
+    const bool ok =
+        reader.queryPathData(rows, static_cast<binary::ResultType>(type), point, t, r, i);
     std::printf("Q %d %u %u %u %u %d %u", type, point, t, r, i, ok ? 1 : 0, rows.width);
     for (double value : rows.values) {
         std::printf(" %a", value);
@@ -39,8 +40,8 @@ void printQuery(binary::PathDataReader& reader, int32_t type, uint32_t point, ui
 }
 
 int printQueries(const char* index, int32_t tx, int32_t rx, int32_t txPoint) {
-    QString messages;
-    binary::PathDataReader reader(QString::fromLocal8Bit(index), 5, tx, rx, txPoint, -1, &messages);
+    binary::PathDataReader reader(QString::fromLocal8Bit(index), binary::BuildMode::BinaryIndex, tx,
+                                  rx, txPoint, -1, binary::discardedDiagnostics());
     if (!reader.isValid()) {
         std::fprintf(stderr, "reader not valid\n");
         return 1;

@@ -5,6 +5,7 @@ import sys
 import threading
 
 import numpy as np
+import pytest
 
 import rayfold
 
@@ -36,16 +37,36 @@ def test_threads_read_pairs_at_once(generated):
         assert all(same(expected[k], one) for one in rounds)
 
 
-def test_diagnostics_reach_the_callback(generated):
+def collected(action):
     seen = []
     previous = rayfold.set_diagnostics(seen.append)
     try:
-        rayfold.open(generated("current"))
+        action()
     finally:
         assert rayfold.set_diagnostics(previous) == seen.append
-    assert "Build binary cache: Path data is PointToSetPathResults" in seen
-    assert any(line.startswith("Build binary cache: Cache path data from: paths.pair00")
-               for line in seen)
+    return seen
+
+
+def test_diagnostics_reach_the_callback_not_the_terminal(generated, capfd):
+    # The legacy set's readers remark on every legacy file, during the build and the queries.
+    directory = generated("legacy_gzip")
+    seen = collected(lambda: rayfold.open(directory).pairs[0].paths())
+    assert capfd.readouterr().out == ""
+    texts = [d.text for d in seen]
+    assert "Build binary cache: Path data is PointToSetPathResults" in texts
+    legacy = [d for d in seen if d.text == "Legacy paths file..."]
+    assert legacy and all(d.kind == "note" and d.source == "file_reader" for d in legacy)
+    assert all(d.file.startswith(str(directory)) for d in legacy)
+
+
+def test_a_failed_build_tells_its_error_once(fresh_set, recwarn):
+    (fresh_set / "run.inst").unlink()
+    with pytest.raises(rayfold.MissingFileError):
+        rayfold.open(fresh_set)
+    assert len(recwarn) == 0  # the exception says it; a callback still hears it
+    seen = collected(lambda: pytest.raises(rayfold.MissingFileError, rayfold.open, fresh_set))
+    [error] = [d for d in seen if d.kind == "error"]
+    assert error.file == str(fresh_set / "run.inst") and error.reason
 
 
 def test_module_imports_in_a_fresh_interpreter():
