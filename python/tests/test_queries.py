@@ -129,6 +129,25 @@ def test_paths_of_many_points_are_each_point_in_turn(generated, name):
         assert np.array_equal(whole["point"], np.repeat(list(points), counts))
 
 
+@pytest.mark.parametrize("types", [[rayfold.PathType.ANY], [1], [2, 5]])
+def test_channel_matrix_of_chosen_path_types_is_the_coherent_sum(generated, types):
+    # conj(sum of sqrt(P) exp(i phase) over the accepted paths) / sqrt(input power), the input
+    # power being 1 W in generated sets; summed in file order like the reader.
+    pair = rayfold.open(generated("current")).pairs[0]
+    for point in range(pair.receiver_points):
+        paths = pair.paths(point)
+        kind = paths["path_id"] & 0xF
+        accepted = np.ones(len(kind), bool) if 16 in types else np.isin(kind, types)
+        for instance in range(pair.instances):
+            expected = np.zeros((pair.tx_elements, pair.rx_elements), complex)
+            for p in np.flatnonzero(accepted):
+                power = paths["power_w"][p, :, :, instance]
+                phase = paths["phase_rad"][p, :, :, instance]
+                expected += np.sqrt(power) * (np.cos(phase) + 1j * np.sin(phase))
+            got = pair.channel_matrix(point, instance=instance, types=types)
+            assert np.allclose(got, np.conj(expected), rtol=1e-13, atol=0)
+
+
 def test_receiver_positions_are_the_receivers_in_the_local_frame(generated):
     # The generator puts receiver k at x = 10 k m, y = 0, z = 1.5 m (Cartesian points).
     pair = rayfold.open(generated("current")).pairs[0]
