@@ -1,5 +1,6 @@
 #include "PairReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,19 @@ std::map<uint16_t, double> inputPowerOf(const tarvix::binary::AntennaData& anten
         table[static_cast<uint16_t>(i)] = antenna.inputPower[i];
     }
     return table;
+}
+
+// Element and instance indices within the counts of the point's file.
+void checkIndices(const tarvix::binary::PathResultsHeader& header, const QueryIndices& at) {
+    if (at.txElement >= header.txElementCount) {
+        throwOutOfRange("transmitter element", at.txElement, header.txElementCount);
+    }
+    if (at.rxElement >= header.rxElementCount) {
+        throwOutOfRange("receiver element", at.rxElement, header.rxElementCount);
+    }
+    if (at.instance >= header.instanceCount) {
+        throwOutOfRange("instance", at.instance, header.instanceCount);
+    }
 }
 
 }  // namespace
@@ -101,19 +115,34 @@ ResultRows PairReader::filteredChannelMatrix(const QueryIndices& at, const PathT
 }
 
 const PathListBlock& PairReader::pathList(uint32_t point) {
-    return loadedList(QueryIndices{point, 0, 0, 0});
+    return loadedList(QueryIndices{point, 0, 0, 0}, false);
 }
 
 size_t PairReader::pathCountHint(const std::vector<uint32_t>& points) {
+    // Bytes of path lists each file can still account for: what it holds when its size is known,
+    // a fixed allowance for a compressed file. Offsets are the file's claims, so a file that
+    // claims more than it holds cannot make the hint, and the room reserved, grow past its data.
+    constexpr uint64_t kCompressedAllowance = uint64_t{64} << 20;
+    std::map<const BinaryStream*, uint64_t> budget;
     size_t hint = 0;
     size_t measured = 0;
     for (uint32_t point : points) {
         uint64_t offset = 0;
         const tarvix::binary::PathResultsHeader& header =
-            fileOfPoint(QueryIndices{point, 0, 0, 0}, offset).header;
+            fileOfPoint(QueryIndices{point, 0, 0, 0}, offset, false).header;
+        const BinaryStream* stream = reader_->wrapper().streamForPoint(point);
+        auto left = budget.find(stream);
+        if (left == budget.end()) {
+            const auto remaining = stream->remainingBytes();
+            const uint64_t size =
+                remaining ? uint64_t(stream->position()) + *remaining : kCompressedAllowance;
+            left = budget.emplace(stream, size).first;
+        }
         const size_t next = point - header.firstPoint + 1;
         if (next < header.pointOffsets.size() && header.pointOffsets[next] >= offset + 4) {
-            hint += (header.pointOffsets[next] - offset - 4) / header.recordBytes();
+            const uint64_t bytes = std::min(header.pointOffsets[next] - offset - 4, left->second);
+            left->second -= bytes;
+            hint += bytes / header.recordBytes();
             ++measured;
         }
     }
@@ -126,7 +155,8 @@ size_t PairReader::pathCountHint(const std::vector<uint32_t>& points) {
     return hint + hint / 32;
 }
 
-PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& offset) {
+PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& offset,
+                                              bool checkElements) {
     if (at.point >= receiverPoints_) {
         throwOutOfRange("receiver point", at.point, receiverPoints_);
     }
@@ -141,14 +171,8 @@ PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& 
                    .first;
     }
     const tarvix::binary::PathResultsHeader& header = kept->second.header;
-    if (at.txElement >= header.txElementCount) {
-        throwOutOfRange("transmitter element", at.txElement, header.txElementCount);
-    }
-    if (at.rxElement >= header.rxElementCount) {
-        throwOutOfRange("receiver element", at.rxElement, header.rxElementCount);
-    }
-    if (at.instance >= header.instanceCount) {
-        throwOutOfRange("instance", at.instance, header.instanceCount);
+    if (checkElements) {
+        checkIndices(header, at);
     }
     const size_t position = at.point - header.firstPoint;
     if (at.point < header.firstPoint || position >= header.pointOffsets.size()) {
@@ -159,9 +183,9 @@ PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& 
     return kept->second;
 }
 
-const PathListBlock& PairReader::loadedList(const QueryIndices& at) {
+const PathListBlock& PairReader::loadedList(const QueryIndices& at, bool checkElements) {
     uint64_t offset = 0;
-    KeptFile& file = fileOfPoint(at, offset);
+    KeptFile& file = fileOfPoint(at, offset, checkElements);
     BinaryStream& stream = *reader_->wrapper().streamForPoint(at.point);
     if (!file.block.loadedFrom(offset)) {
         file.block.load(stream, file.header, offset);

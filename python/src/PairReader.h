@@ -80,9 +80,10 @@ class PairReader {
     };
 
     // The point's file with its header read once, and the point's list offset; throws when the
-    // point or an index lies outside the file.
-    KeptFile& fileOfPoint(const QueryIndices& at, uint64_t& offset);
-    const tarvix::binary::PathListBlock& loadedList(const QueryIndices& at);
+    // point, or with checkElements an element or instance index, lies outside the file.
+    KeptFile& fileOfPoint(const QueryIndices& at, uint64_t& offset, bool checkElements = true);
+    const tarvix::binary::PathListBlock& loadedList(const QueryIndices& at,
+                                                    bool checkElements = true);
     // Why the reader's query failed, as the exception to throw.
     [[noreturn]] void throwQueryFailure(tarvix::binary::ResultType type, const QueryIndices& at);
     // The path results file holding the point, as the index names it.
