@@ -2,6 +2,8 @@
 
 import os
 import random
+import subprocess
+import sys
 
 import pytest
 
@@ -108,3 +110,40 @@ def test_scrambled_bytes_raise_or_read(fresh_set, seed):
         read_everything(fresh_set)
     except (rayfold.Error, IndexError):
         pass
+
+
+def offsets_table(data, points):
+    """Where a path file's point offsets start: the first offset points just past the table and
+    the trailer that follows it."""
+    for at in range(0, len(data) - 8):
+        if int.from_bytes(data[at:at + 8], "little") == at + 8 * points + 8:
+            return at
+    raise AssertionError("no offset table found")
+
+
+@pytest.mark.xfail(reason="the library reads a list offset beyond a plain file's end as an "
+                          "empty list", strict=False)
+def test_offsets_beyond_the_file_are_damage_not_memory(fresh_set):
+    # Points 5 to 7 claim lists far beyond the end: reading them must neither reserve room for
+    # what they claim nor succeed. Run in a child with a bounded address space.
+    path = fresh_set / PATHS
+    data = bytearray(path.read_bytes())
+    table = offsets_table(data, 4)
+    for k in (1, 2, 3):
+        data[table + 8 * k:table + 8 * k + 8] = (1 << 62).to_bytes(8, "little")
+    path.write_bytes(bytes(data))
+    code = f"""
+import resource, sys
+import rayfold
+if "asan" not in __import__("os").environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+pair = rayfold.open({str(fresh_set)!r}).pairs[0]
+assert len(pair.paths(4)["path_id"]) >= 0
+try:
+    pair.paths()
+except rayfold.DamagedFileError as error:
+    assert error.file.endswith({PATHS!r}) and "point 5" in error.reason, error
+else:
+    raise AssertionError("no error")
+"""
+    subprocess.run([sys.executable, "-c", code], check=True)
