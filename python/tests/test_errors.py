@@ -121,29 +121,39 @@ def offsets_table(data, points):
     raise AssertionError("no offset table found")
 
 
-@pytest.mark.xfail(reason="the library reads a list offset beyond a plain file's end as an "
-                          "empty list", strict=False)
-def test_offsets_beyond_the_file_are_damage_not_memory(fresh_set):
-    # Points 5 to 7 claim lists far beyond the end: reading them must neither reserve room for
-    # what they claim nor succeed. Run in a child with a bounded address space.
-    path = fresh_set / PATHS
+def read_with_claimed_offsets(directory):
+    """Points 5 to 7 claim lists far beyond the file's end; pair.paths() of every point runs in a
+    child with 2 GiB of address space. Returns "read", "damaged: REASON" or "memory"."""
+    path = directory / PATHS
     data = bytearray(path.read_bytes())
     table = offsets_table(data, 4)
     for k in (1, 2, 3):
         data[table + 8 * k:table + 8 * k + 8] = (1 << 62).to_bytes(8, "little")
     path.write_bytes(bytes(data))
     code = f"""
-import resource, sys
+import os, resource
 import rayfold
-if "asan" not in __import__("os").environ.get("LD_PRELOAD", ""):
+if "asan" not in os.environ.get("LD_PRELOAD", ""):
     resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
-pair = rayfold.open({str(fresh_set)!r}).pairs[0]
-assert len(pair.paths(4)["path_id"]) >= 0
+pair = rayfold.open({str(directory)!r}).pairs[0]
 try:
     pair.paths()
+    print("read")
 except rayfold.DamagedFileError as error:
-    assert error.file.endswith({PATHS!r}) and "point 5" in error.reason, error
-else:
-    raise AssertionError("no error")
+    print("damaged:", error.file, error.reason)
+except MemoryError:
+    print("memory")
 """
-    subprocess.run([sys.executable, "-c", code], check=True)
+    run = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True)
+    return run.stdout.strip()
+
+
+def test_claimed_offsets_reserve_no_room_for_what_they_claim(fresh_set):
+    assert read_with_claimed_offsets(fresh_set) != "memory"
+
+
+@pytest.mark.xfail(reason="the library reads a list offset beyond a plain file's end as an "
+                          "empty list", strict=False)
+def test_offsets_beyond_the_file_are_damage(fresh_set):
+    assert read_with_claimed_offsets(fresh_set) == f"damaged: {fresh_set / PATHS} " \
+        "the path list of point 5 is cut short"
