@@ -78,10 +78,12 @@ bool loadResultSet(ResultSet& set) {
     if (!dir.isReadable()) {
         return false;
     }
-    // No CaseSensitive flag: the pattern matches regardless of case. Hidden and system entries
-    // stay out because the filter does not ask for them.
-    const QStringList matches = dir.entryList({QStringLiteral("*.bin.idx")},
-                                              QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    // No CaseSensitive flag: the pattern matches regardless of case. Hidden entries stay out
+    // because the filter does not ask for them; a FIFO or device is listed so that it fails as
+    // an index that cannot be read.
+    const QStringList matches =
+        dir.entryList({QStringLiteral("*.bin.idx")},
+                      QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     if (matches.size() != 1) {
         std::cout << "  Error: Found " << matches.size()
                   << " binary index files (*.bin.idx); expecting exactly 1." << std::endl;
@@ -90,12 +92,13 @@ bool loadResultSet(ResultSet& set) {
     const QByteArray path = QFileInfo(dir, matches.front()).absoluteFilePath().toLocal8Bit();
     tarvix::binary::BinaryStream stream;
     stream.open(path.toStdString(), tarvix::binary::BinaryStream::Read, false);
-    if (!stream.isOpen()) {
+    if (!stream.isOpen() || !tarvix::binary::readBinaryIndex(stream, set.index)) {
         std::cout << "  Error: Unable to load binary index file: " << path.constData() << std::endl;
+        std::cerr << programName().toLocal8Bit().constData() << ": " << path.constData() << ": "
+                  << stream.failureReason() << std::endl;
         return false;
     }
     set.indexFilePath = QString::fromLocal8Bit(path);
-    tarvix::binary::readBinaryIndex(stream, set.index);
     std::cout << "  Loaded binary index file: " << path.constData() << std::endl;
     return true;
 }

@@ -65,7 +65,7 @@ uint32_t readCount(BinaryStream& stream) {
 
 }  // namespace
 
-BinaryStream& readBinaryIndex(BinaryStream& stream, BinaryIndex& index) {
+bool readBinaryIndex(BinaryStream& stream, BinaryIndex& index) {
     const bool current = readFileHeader(index.header, stream);
     stream.readValue(index.reserved);
     if (current) {
@@ -85,7 +85,7 @@ BinaryStream& readBinaryIndex(BinaryStream& stream, BinaryIndex& index) {
     const size_t minAntennaBytes = stream.formatVersion() >= 2 ? 12 : kMinAntennaEntryBytesV1;
     readBoundedList(stream, readCount(stream), minAntennaBytes, index.antennaFiles,
                     [&](AntennaFileEntry& entry) { readAntennaEntry(stream, entry); });
-    return stream;
+    return stream.isOpen() && !stream.shortRead();
 }
 
 }  // namespace tarvix::binary

@@ -62,7 +62,9 @@ struct BinaryIndex {
 };
 
 // Reads the whole index: preamble (current or legacy), fixed fields and the four lists. Lists and
-// names are read only as far as the data goes; nothing is reported.
-BinaryStream& readBinaryIndex(BinaryStream& stream, BinaryIndex& index);
+// names are read only as far as the data goes; nothing is reported. False when the data ends
+// before everything its counts and lengths declare (an empty file, a directory, a cut copy):
+// stream.failureReason() then says why.
+bool readBinaryIndex(BinaryStream& stream, BinaryIndex& index);
 
 }  // namespace tarvix::binary

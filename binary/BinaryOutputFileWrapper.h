@@ -73,10 +73,11 @@ class BinaryOutputFileWrapper {
     BinaryOutputFileWrapper& operator=(const BinaryOutputFileWrapper&) = delete;
 
     bool isValid() const { return valid_; }
-    // After a failed build: the file at fault (a file that could not be opened or read, or the
-    // index when the set's contents fail the pair: a pair not listed, a gap) and why. Empty when
-    // the build succeeded, when the arguments were at fault, and after the silent failures of a
-    // text index build.
+    // After a failed build: the file at fault and why. A file that could not be opened or read
+    // says what its stream found ("No such file or directory", "cut short: 80 of 88 bytes"); the
+    // index stands for the set when its contents fail the pair (a pair not listed, a gap). Empty
+    // when the build succeeded, when the arguments were at fault, and after the silent failures
+    // of a text index build.
     const ReadFailure& buildFailure() const { return buildFailure_; }
 
     // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.

@@ -1,57 +1,124 @@
 #include <rayfold/binary/BinaryStream.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
-#include <sys/stat.h>
+#include <zlib.h>
 
 #include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/GroupedNumber.h>
+#include <rayfold/binary/GzipReader.h>
+#include <rayfold/binary/RawBytes.h>
 
 namespace tarvix::binary {
 
 namespace {
-// Large enough that sequential reads of big path files cost few system calls, small enough that a
-// pair split into many open path files stays light (zlib keeps about three times this per stream).
-constexpr unsigned kReadBufferBytes = 64 * 1024;
-// Entries reserved up front when the remaining size cannot be known; lists grow past it as
-// elements are actually read.
-constexpr size_t kUnknownSizeReserve = 4096;
+constexpr uint8_t kGzipMagic[2] = {0x1f, 0x8b};
 }  // namespace
 
-BinaryStream::~BinaryStream() {
-    close();
-}
+// What an open stream reads from, or the file it created in write mode.
+struct BinaryStream::Source {
+    RawBytes raw;
+    GzipReader gzip;
+    bool gzipped = false;
+    uint64_t size = 0;
+    gzFile gzipWriter = nullptr;
+    std::FILE* plainWriter = nullptr;
+
+    ~Source() {
+        if (gzipWriter != nullptr) {
+            gzclose(gzipWriter);
+        }
+        if (plainWriter != nullptr) {
+            std::fclose(plainWriter);
+        }
+    }
+
+    // Copies up to length bytes from offset of the uncompressed data.
+    size_t read(uint64_t offset, uint8_t* destination, size_t length, std::string& error) {
+        if (offset >= size) {
+            return 0;
+        }
+        length = static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+        if (gzipped) {
+            return gzip.read(raw, offset, destination, length, error);
+        }
+        const size_t got = raw.copy(offset, destination, length);
+        if (got < length) {
+            error = raw.errorNumber() != 0 ? std::strerror(raw.errorNumber())
+                                           : "changed since it was opened: shorter by " +
+                                                 groupedNumber(length - got) + " bytes";
+        }
+        return got;
+    }
+};
+
+BinaryStream::BinaryStream() = default;
+
+BinaryStream::~BinaryStream() = default;
 
 void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) {
     close();
     mode_ = mode;
     compressed_ = compressed;
-    open_ = false;
     shortRead_ = false;
-    fileSize_ = -1;
     name_ = path;
+    reason_.clear();
+    reasonIsShortRead_ = false;
+    position_ = 0;
+    source_ = std::make_unique<Source>();
     if (mode == Write) {
         if (compressed) {
-            gz_ = gzopen(path.c_str(), "wb");
+            source_->gzipWriter = gzopen(path.c_str(), "wb");
         } else {
-            plain_ = std::fopen(path.c_str(), "wb");
+            source_->plainWriter = std::fopen(path.c_str(), "wb");
         }
-    } else {
-        struct stat info {};
-        const bool known = ::stat(path.c_str(), &info) == 0;
-        // A FIFO would block the open and a device never ends: neither is a result file.
-        if (known && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        open_ = source_->gzipWriter != nullptr || source_->plainWriter != nullptr;
+        if (!open_) {
+            reason_ = std::strerror(errno);
+            source_.reset();
+        }
+        return;
+    }
+    if (!source_->raw.openFile(path, reason_)) {
+        source_.reset();
+        return;
+    }
+    startReading();
+}
+
+void BinaryStream::openMemory(std::span<const uint8_t> bytes, const std::string& name) {
+    close();
+    mode_ = Read;
+    compressed_ = false;
+    shortRead_ = false;
+    name_ = name;
+    reason_.clear();
+    reasonIsShortRead_ = false;
+    position_ = 0;
+    source_ = std::make_unique<Source>();
+    source_->raw.useBuffer(bytes);
+    startReading();
+}
+
+void BinaryStream::startReading() {
+    Source& source = *source_;
+    uint8_t magic[2] = {};
+    source.gzipped =
+        source.raw.copy(0, magic, 2) == 2 && std::memcmp(magic, kGzipMagic, sizeof kGzipMagic) == 0;
+    if (source.gzipped) {
+        if (!source.gzip.check(source.raw, reason_)) {
+            source_.reset();
             return;
         }
-        gz_ = gzopen(path.c_str(), "rb");
-        if (gz_ != nullptr) {
-            gzbuffer(gz_, kReadBufferBytes);
-            if (known && S_ISREG(info.st_mode)) {
-                fileSize_ = static_cast<int64_t>(info.st_size);
-            }
-        }
+        source.size = source.gzip.size();
+    } else {
+        source.size = source.raw.size();
     }
-    open_ = gz_ != nullptr || plain_ != nullptr;
+    open_ = true;
 }
 
 Diagnostics& BinaryStream::diagnostics() const {
@@ -59,71 +126,92 @@ Diagnostics& BinaryStream::diagnostics() const {
 }
 
 void BinaryStream::close() {
-    if (gz_ != nullptr) {
-        gzclose(gz_);
-        gz_ = nullptr;
+    source_.reset();
+    open_ = false;
+}
+
+void BinaryStream::clearShortRead() {
+    shortRead_ = false;
+    if (reasonIsShortRead_) {
+        reason_.clear();
+        reasonIsShortRead_ = false;
     }
-    if (plain_ != nullptr) {
-        std::fclose(plain_);
-        plain_ = nullptr;
+}
+
+void BinaryStream::markShort(uint64_t length) {
+    noteShortRead(position_, length, open_ ? "" : "not open");
+}
+
+void BinaryStream::noteShortRead(uint64_t start, uint64_t wanted, const std::string& error) {
+    shortRead_ = true;
+    if (!reason_.empty()) {
+        return;
     }
+    if (!error.empty()) {
+        reason_ = error;
+        return;
+    }
+    reasonIsShortRead_ = true;
+    if (dataSize() == 0) {
+        reason_ = "empty file";
+        return;
+    }
+    reason_ = "cut short: " + groupedNumber(dataSize()) + " of " + groupedNumber(start + wanted) +
+              " bytes";
 }
 
 int32_t BinaryStream::read(void* buffer, size_t elementSize, size_t count) {
     if (mode_ == Write) {
         return -1;
     }
-    const uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
-    if (gz_ == nullptr || wanted > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        shortRead_ = true;
+    constexpr uint64_t kLargest = std::numeric_limits<int32_t>::max();
+    const bool tooLarge = elementSize != 0 && count > kLargest / elementSize;
+    const uint64_t wanted = tooLarge ? kLargest + 1 : uint64_t{elementSize} * count;
+    if (!open_ || tooLarge) {
+        noteShortRead(position_, wanted, open_ ? "" : "not open");
         return -1;
     }
     if (wanted == 0) {
         return 0;
     }
-    const int result = gzread(gz_, buffer, static_cast<unsigned>(wanted));
-    if (result < 0 || static_cast<uint64_t>(result) < wanted) {
-        shortRead_ = true;
+    std::string error;
+    const size_t got =
+        source_->read(position_, static_cast<uint8_t*>(buffer), static_cast<size_t>(wanted), error);
+    const uint64_t start = position_;
+    position_ += got;
+    if (got < wanted) {
+        noteShortRead(start, wanted, error);
     }
-    return result;
+    return static_cast<int32_t>(got);
 }
 
 void BinaryStream::seek(int64_t offset, int origin) {
-    if (mode_ == Write || gz_ == nullptr) {
+    if (mode_ == Write || !open_) {
         return;
     }
-    if (origin == FromStart && offset < 0) {
+    const int64_t base = origin == FromStart ? 0 : static_cast<int64_t>(position_);
+    if (offset < -base || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)) {
         shortRead_ = true;
         return;
     }
-    gzseek64(gz_, offset, origin == FromStart ? SEEK_SET : SEEK_CUR);
+    position_ = static_cast<uint64_t>(base + offset);
 }
 
 int64_t BinaryStream::position() const {
-    if (gz_ == nullptr) {
-        return -1;
-    }
-    return gztell64(gz_);
+    return open_ ? static_cast<int64_t>(position_) : -1;
+}
+
+uint64_t BinaryStream::dataSize() const {
+    return open_ && mode_ == Read ? source_->size : 0;
 }
 
 std::optional<uint64_t> BinaryStream::remainingBytes() const {
-    if (gz_ == nullptr || mode_ == Write) {
-        return 0;
-    }
-    if (fileSize_ < 0 || !gzdirect(gz_)) {
-        return std::nullopt;
-    }
-    const int64_t here = gztell64(gz_);
-    if (here < 0 || here >= fileSize_) {
-        return 0;
-    }
-    return static_cast<uint64_t>(fileSize_ - here);
+    const uint64_t size = dataSize();
+    return position_ < size ? size - position_ : 0;
 }
 
 size_t BinaryStream::boundedCount(uint64_t count, size_t elementSize) const {
-    const auto remaining = remainingBytes();
-    const uint64_t cap = remaining ? *remaining / std::max<size_t>(elementSize, 1)
-                                   : static_cast<uint64_t>(kUnknownSizeReserve);
+    const uint64_t cap = *remainingBytes() / std::max<size_t>(elementSize, 1);
     return static_cast<size_t>(std::min(count, cap));
 }
 

@@ -1,34 +1,41 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-
-#include <zlib.h>
 
 namespace tarvix::binary {
 
 class Diagnostics;
 
-// The one handle through which every binary result file is read. Reads go through zlib's gzip
-// interface, so plain and gzip-compressed files read alike. The stream also carries the format
+// The one handle through which every binary result file is read, from disk or from memory.
+// Plain and gzip-compressed data read alike. A gzip file is checked whole when it is opened
+// (every member inflated to its end, its CRC-32 and length compared), so no value is ever taken
+// from damaged data: a damaged gzip file does not open. The stream also carries the format
 // version of the file, set by the header reader for the record readers further down the file.
 //
 // Beyond the plain byte interface the stream keeps a sticky "short" flag: once a read delivers
 // fewer bytes than asked, it stays set, so a reader can tell a truncated file from a good one.
+// failureReason() says in plain words why the stream failed to open or first came up short.
 class BinaryStream {
   public:
     enum Mode : int32_t { Read = 0, Write = 1 };
     enum Origin : int { FromStart = 0, FromCurrent = 1 };
 
-    BinaryStream() = default;
+    BinaryStream();
     ~BinaryStream();
     BinaryStream(const BinaryStream&) = delete;
     BinaryStream& operator=(const BinaryStream&) = delete;
 
-    // path: narrow, local 8-bit file name. Callers test isOpen() afterwards.
+    // path: narrow, local 8-bit file name. Callers test isOpen() afterwards. Reading detects
+    // gzip data by its magic bytes; `compressed` only selects the form of a file opened for
+    // writing. A FIFO or device does not open; a directory opens and its reads fail.
     void open(const std::string& path, int32_t mode, bool compressed);
+    // Reads bytes that the caller keeps alive and unchanged while the stream is open, exactly as
+    // a file holding them would read. name stands for the file in failure reasons.
+    void openMemory(std::span<const uint8_t> bytes, const std::string& name = {});
     bool isOpen() const { return open_; }
     void close();
 
@@ -48,49 +55,68 @@ class BinaryStream {
         return true;
     }
 
-    // offset in uncompressed bytes; origin FromStart or FromCurrent. Nothing in write mode.
+    // offset in uncompressed bytes; origin FromStart or FromCurrent. A position before the start
+    // is refused and counts as a short read. Nothing in write mode.
     void seek(int64_t offset, int origin);
     void skip(int64_t offset) { seek(offset, FromCurrent); }
 
     int32_t formatVersion() const { return formatVersion_; }
     void setFormatVersion(int32_t version) { formatVersion_ = version; }
 
-    // Where the readers of this stream's file report what they find, under the name of the file
-    // as opened. Not set: standard output (standardOutputDiagnostics). The sink must outlive the
-    // stream's reads.
+    // Where the readers of this stream's file report what they find, under name(). Not set:
+    // standard output (standardOutputDiagnostics). The sink must outlive the stream's reads.
     void setDiagnostics(Diagnostics* sink) { diagnostics_ = sink; }
     Diagnostics& diagnostics() const;
-    const std::string& name() const { return name_; }
 
     int32_t mode() const { return mode_; }
     bool compressed() const { return compressed_; }
+    // The path, or the name given to openMemory.
+    const std::string& name() const { return name_; }
 
     // True once any read came up short (end of data, error, or a closed stream).
     bool shortRead() const { return shortRead_; }
-    void clearShortRead() { shortRead_ = false; }
+    // Also forgets a reason that only said the data was cut short.
+    void clearShortRead();
+    // Records a short read as if `length` more bytes had been asked for here: for a reader that
+    // reads only what the data holds of a longer field, so that the reason counts the field.
+    void markShort(uint64_t length);
+
+    // Why the stream did not open, or why a read first came up short: "No such file or
+    // directory", "CRC mismatch in member 1", "cut short: 4,000 of 5,236 bytes" (the data holds
+    // 4,000 bytes, the read needed them up to 5,236). Empty while nothing failed; kept until the
+    // next open.
+    const std::string& failureReason() const { return reason_; }
 
     // Current position in the uncompressed data; -1 when not open.
     int64_t position() const;
+    // Size of the uncompressed data; 0 when not open for reading.
+    uint64_t dataSize() const;
 
-    // Bytes left to read when they can be known without reading (a plain file); empty for a
-    // compressed file, whose uncompressed size is unknown up front.
+    // Bytes left to read (0 at or past the end, or when not open for reading). Always known:
+    // a gzip file's size is learnt when it is opened.
     std::optional<uint64_t> remainingBytes() const;
 
     // How many elements of elementSize a list of `count` may reserve before reading: never more
-    // than the data can hold, and a modest cap when the remaining size is unknown.
+    // than the data can hold.
     size_t boundedCount(uint64_t count, size_t elementSize) const;
 
   private:
+    struct Source;
+
+    void startReading();
+    void noteShortRead(uint64_t start, uint64_t wanted, const std::string& error);
+
+    std::unique_ptr<Source> source_;
     int32_t formatVersion_ = 0;
     bool open_ = false;
     int32_t mode_ = Read;
     bool compressed_ = false;
-    gzFile gz_ = nullptr;
-    std::FILE* plain_ = nullptr;
     bool shortRead_ = false;
-    int64_t fileSize_ = -1;  // on-disk size of a plain read stream, -1 otherwise
-    Diagnostics* diagnostics_ = nullptr;
     std::string name_;
+    std::string reason_;
+    bool reasonIsShortRead_ = false;
+    uint64_t position_ = 0;
+    Diagnostics* diagnostics_ = nullptr;
 };
 
 }  // namespace tarvix::binary

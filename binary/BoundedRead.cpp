@@ -10,7 +10,8 @@ constexpr uint64_t kChunkBytes = 64 * 1024;
 }
 
 void readBoundedBytes(BinaryStream& stream, uint64_t length, std::string& text) {
-    uint64_t left = length;
+    const uint64_t inData = std::min(length, *stream.remainingBytes());
+    uint64_t left = inData;
     while (left > 0 && !stream.shortRead()) {
         const size_t chunk = static_cast<size_t>(std::min(left, kChunkBytes));
         const size_t before = text.size();
@@ -18,6 +19,9 @@ void readBoundedBytes(BinaryStream& stream, uint64_t length, std::string& text) 
         const int32_t got = stream.read(text.data() + before, 1, chunk);
         text.resize(before + static_cast<size_t>(std::max<int32_t>(got, 0)));
         left -= chunk;
+    }
+    if (inData < length) {
+        stream.markShort(length - inData);
     }
 }
 

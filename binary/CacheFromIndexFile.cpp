@@ -43,13 +43,14 @@ std::string local8Bit(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-// Why a header is refused: headerRangeIsGood below is false.
-std::string headerFault(const PathResultsHeader& header) {
-    if (header.firstPoint > header.lastPoint) {
-        return "point range " + std::to_string(header.firstPoint) + " to " +
-               std::to_string(header.lastPoint) + " runs backwards";
+// Why a header is refused: headerRangeIsGood below is false. A header cut short has the
+// stream's reason.
+std::string headerFault(const PathResultsHeader& header, const BinaryStream& stream) {
+    if (!header.truncated && header.firstPoint > header.lastPoint) {
+        return "first point " + std::to_string(header.firstPoint) + " is after last point " +
+               std::to_string(header.lastPoint);
     }
-    return "header cut short";
+    return stream.failureReason().empty() ? "header cut short" : stream.failureReason();
 }
 
 // Ranges meet at previousLast and nextFirst - 1; they differ.
@@ -65,24 +66,6 @@ std::string gapReason(uint32_t previousLast, uint32_t beforeNext) {
 PathsCacheEntry cacheEntry(const PathResultsHeader& header, std::unique_ptr<BinaryStream> stream) {
     return PathsCacheEntry{header.firstPoint,     header.lastPoint,      std::move(stream),
                            header.txElementCount, header.rxElementCount, header.instanceCount};
-}
-
-// Why a file could not be opened, as far as the file system tells.
-std::string openFailureReason(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return "does not exist";
-    }
-    if (info.isDir()) {
-        return "is a directory";
-    }
-    if (!info.isFile()) {
-        return "is not a regular file";
-    }
-    if (!info.isReadable()) {
-        return "cannot be read: permission denied";
-    }
-    return "cannot be opened";
 }
 
 // The location type an entry has for the pair, or 0 when the entry is not the pair's.
@@ -136,7 +119,7 @@ bool BinaryOutputFileWrapper::openListedFile(BinaryStream& stream, const QString
     }
     return fail(DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
-                openFailureReason(path));
+                stream.failureReason());
 }
 
 bool BinaryOutputFileWrapper::buildCacheFromIndexFile() {
@@ -161,12 +144,12 @@ bool BinaryOutputFileWrapper::buildCacheFromIndexFile() {
 bool BinaryOutputFileWrapper::readIndex() {
     const QString path = QFileInfo(indexPath_).absoluteFilePath();
     BinaryStream stream;
-    if (!openForReading(stream, path)) {
+    // An index that cannot be read in full lists files that are not the set's.
+    if (!openForReading(stream, path) || !readBinaryIndex(stream, index_)) {
         return fail(DiagnosticKind::Error,
                     "Error: buildCacheFromIndexFile() could not open main index file: " + path,
-                    path, openFailureReason(path));
+                    path, stream.failureReason());
     }
-    readBinaryIndex(stream, index_);
     return true;
 }
 
@@ -292,7 +275,7 @@ bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {
                     QString("Error: buildCacheFromIndexFile() could not open single-point "
                             "side: %1")
                         .arg(path),
-                    path, openFailureReason(path));
+                    path, stream.failureReason());
     }
     StationaryLocations side(0);
     stream >> side;
@@ -398,7 +381,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
             return fail(
                 DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() could not open paths %1").arg(path), path,
-                openFailureReason(path));
+                stream->failureReason());
         }
         if (entry.typeChar == 's') {
             const PathResultsHeader header = readPathResultsHeader(*stream);
@@ -407,7 +390,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
                             QString("Error: buildCacheFromIndexFile() header or point range "
                                     "bad in %1")
                                 .arg(path),
-                            path, headerFault(header));
+                            path, headerFault(header, *stream));
             }
             if (overlapsAny(ranges, header.firstPoint, header.lastPoint)) {
                 // The cache check must fail, so the file need not stay open: an index listing

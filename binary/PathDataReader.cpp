@@ -205,6 +205,7 @@ PathDataReader::CachedFile* PathDataReader::locatePoint(uint32_t point, uint16_t
 
 bool PathDataReader::queryPathData(ResultRows& rows, ResultType resultType, uint32_t point,
                                    uint16_t txElement, uint16_t rxElement, uint16_t instance) {
+    lastFailure_ = {};
     if (!servesQueries(resultType)) {
         return false;
     }
@@ -215,8 +216,12 @@ bool PathDataReader::queryPathData(ResultRows& rows, ResultType resultType, uint
     if (file == nullptr || !isQueryType(resultType)) {
         return false;
     }
-    return readRows(rows, resultType, *file, *stream, offset, point, txElement, rxElement,
-                    instance);
+    const bool read =
+        readRows(rows, resultType, *file, *stream, offset, point, txElement, rxElement, instance);
+    if (!read && !file->block.failure().empty()) {
+        lastFailure_ = {stream->name(), file->block.failure()};
+    }
+    return read;
 }
 
 bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_t point,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -67,6 +68,10 @@ class PathDataReader {
     bool queryPathData(ResultRows& rows, int32_t resultType, uint32_t point, uint16_t txElement,
                        uint16_t rxElement, uint16_t instance);
 
+    // Why the last query failed, when a file is at fault; empty after a success, or when the
+    // request itself was outside what the files hold.
+    const ReadFailure& lastFailure() const { return lastFailure_; }
+
     // True when every CIR or angle query of the point with element and instance indices below
     // these counts succeeds with no rows: the point's path list is readable and empty, and its
     // file holds that many elements and instances. Lets a caller skip combinations that cannot
@@ -107,6 +112,7 @@ class PathDataReader {
                                 uint16_t txElement, uint16_t rxElement, uint16_t instance);
 
     QString indexFilePath_;
+    ReadFailure lastFailure_;
     // Keys identify the wrapper's streams; they are never dereferenced through the map.
     std::map<const BinaryStream*, CachedFile> files_;
     BinaryOutputFileWrapper wrapper_;

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryStream.h>
@@ -15,26 +16,21 @@ namespace tarvix::binary {
 
 namespace {
 
-// Lists of unknown size (compressed files) grow by at most this much per read, so a count
-// beyond the data costs no more memory than the data itself.
-constexpr uint64_t kLoadChunkBytes = 4u << 20;
 // Largest single read the stream accepts.
 constexpr uint64_t kMaxReadBytes = 1u << 30;
 constexpr double kBinScale = 1e7;
 // Largest channel matrix (element pairs) built for a list without records: 16 MB of values.
 constexpr uint64_t kMaxUnprovenElementPairs = 1u << 20;
 
-// Appends `length` bytes from the stream to bytes; false when the data ends first. Grows the
-// buffer only as data arrives unless the remaining size is known to hold it all.
+// Appends `length` bytes from the stream to bytes; false when the data ends first. Nothing is
+// allocated for a length the data cannot hold.
 bool readExactly(BinaryStream& stream, uint64_t length, std::vector<uint8_t>& bytes) {
-    const auto remaining = stream.remainingBytes();
-    if (remaining && *remaining < length) {
+    if (*stream.remainingBytes() < length) {
         return false;
     }
-    const uint64_t step = remaining ? kMaxReadBytes : kLoadChunkBytes;
     uint64_t left = length;
     while (left > 0) {
-        const size_t chunk = static_cast<size_t>(std::min(left, step));
+        const size_t chunk = static_cast<size_t>(std::min(left, kMaxReadBytes));
         const size_t before = bytes.size();
         bytes.resize(before + chunk);
         if (stream.read(bytes.data() + before, 1, chunk) != static_cast<int32_t>(chunk)) {
@@ -59,6 +55,11 @@ int64_t truncateToInt64(double value) {
         return std::numeric_limits<int64_t>::min();
     }
     return static_cast<int64_t>(value);
+}
+
+// A list that fits its room but still cannot be read: the stream failed.
+std::string unreadable(const BinaryStream& stream) {
+    return stream.failureReason().empty() ? "path list cannot be read" : stream.failureReason();
 }
 
 uint32_t binKey(double angle) {
@@ -94,7 +95,50 @@ PathResultsHeader readPathResultsHeader(BinaryStream& stream) {
     readBoundedValues(stream, header.pointCount(), header.pointOffsets);
     stream.readValue(header.trailer);
     header.truncated = stream.shortRead();
+    header.dataEnd = stream.dataSize();
+    header.offsetOrder.resize(header.pointOffsets.size());
+    std::iota(header.offsetOrder.begin(), header.offsetOrder.end(), 0u);
+    std::stable_sort(
+        header.offsetOrder.begin(), header.offsetOrder.end(),
+        [&](uint32_t a, uint32_t b) { return header.pointOffsets[a] < header.pointOffsets[b]; });
     return header;
+}
+
+namespace {
+
+// The first position in header.offsetOrder whose offset is greater than offset.
+std::vector<uint32_t>::const_iterator nextListAfter(const PathResultsHeader& header,
+                                                    uint64_t offset) {
+    return std::upper_bound(
+        header.offsetOrder.begin(), header.offsetOrder.end(), offset,
+        [&](uint64_t value, uint32_t position) { return value < header.pointOffsets[position]; });
+}
+
+}  // namespace
+
+uint64_t PathResultsHeader::listRoom(uint64_t offset) const {
+    const auto next = nextListAfter(*this, offset);
+    const uint64_t end =
+        next == offsetOrder.end() ? dataEnd : std::min(dataEnd, pointOffsets[*next]);
+    return offset <= end ? end - offset : 0;
+}
+
+bool PathResultsHeader::listFits(uint64_t room, uint32_t count) const {
+    return room >= 4 && count <= (room - 4) / std::max<uint64_t>(recordBytes(), 1);
+}
+
+std::string PathResultsHeader::pathListOverrun(uint64_t offset) const {
+    const auto own = std::lower_bound(
+        offsetOrder.begin(), offsetOrder.end(), offset,
+        [&](uint32_t position, uint64_t value) { return pointOffsets[position] < value; });
+    const std::string list = own != offsetOrder.end() && pointOffsets[*own] == offset
+                                 ? "path list of point " + std::to_string(firstPoint + *own)
+                                 : "path list at offset " + std::to_string(offset);
+    const auto next = nextListAfter(*this, offset);
+    if (next != offsetOrder.end() && pointOffsets[*next] < dataEnd) {
+        return list + " runs into point " + std::to_string(firstPoint + *next);
+    }
+    return list + " runs past the end of the data";
 }
 
 CirRow cirRowAt(const ResultRows& rows, size_t i) {
@@ -119,23 +163,24 @@ bool PathListBlock::load(BinaryStream& stream, const PathResultsHeader& header, 
     recordBytes_ = static_cast<size_t>(header.recordBytes());
     elementBlockBytes_ = static_cast<size_t>(header.elementBlockBytes());
 
-    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    failure_.clear();
+    const uint64_t room = header.listRoom(offset);
+    if (!header.listFits(room, 0)) {
+        failure_ = header.pathListOverrun(offset);
         return false;
     }
-    // A seek, even to where the stream stands, drops the buffered data of a plain file; lists
-    // visited in file order follow each other, so most loads need none.
-    if (stream.position() != static_cast<int64_t>(offset)) {
-        stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
-    }
+    stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
     uint32_t count = 0;
     if (!stream.readValue(count)) {
+        failure_ = unreadable(stream);
         return false;
     }
-    const uint64_t recordBytes = header.recordBytes();
-    if (count != 0 && recordBytes > std::numeric_limits<uint64_t>::max() / count) {
+    if (!header.listFits(room, count)) {
+        failure_ = header.pathListOverrun(offset);
         return false;
     }
-    if (!readExactly(stream, recordBytes * count, records_)) {
+    if (!readExactly(stream, header.recordBytes() * count, records_)) {
+        failure_ = unreadable(stream);
         return false;
     }
     pathCount_ = count;

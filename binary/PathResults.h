@@ -55,6 +55,11 @@ struct PathResultsHeader {
     std::map<uint16_t, double> inputPowerTable;
     // The file ended before the end of the header (fixed fields, point offsets or trailer).
     bool truncated = false;
+    // Size of the uncompressed data the header was read from.
+    uint64_t dataEnd = 0;
+    // Positions in pointOffsets in ascending order of offset (stable): where each list's room
+    // ends.
+    std::vector<uint32_t> offsetOrder;
 
     // lastPoint - firstPoint + 1 in 32-bit unsigned arithmetic (wraps when lastPoint is below
     // firstPoint).
@@ -65,11 +70,21 @@ struct PathResultsHeader {
     uint64_t recordBytes() const {
         return 8u + uint64_t{txElementCount} * rxElementCount * elementBlockBytes();
     }
+    // A point's path list (4 + count x recordBytes() bytes from its offset) must end at or
+    // before the smallest point offset greater than its own, and at or before dataEnd: a count
+    // or element count that says more would decode the next point's data. listRoom gives the
+    // bytes from offset to that end (0 when offset lies beyond dataEnd), listFits whether a list
+    // of `count` records fits them, and pathListOverrun the reason when it does not, e.g. "path
+    // list of point 12 runs into point 13".
+    uint64_t listRoom(uint64_t offset) const;
+    bool listFits(uint64_t room, uint32_t count) const;
+    std::string pathListOverrun(uint64_t offset) const;
 };
 
 // Reads the header from offset 0, in the current or the legacy form (announced with "Legacy
 // paths file..." to the stream's diagnostics). Never fails; see `truncated`. Point offsets are read
-// only as far as the file goes, whatever lastPoint and firstPoint claim.
+// only as far as the file goes, whatever lastPoint and firstPoint claim; dataEnd and offsetOrder
+// are set from them.
 PathResultsHeader readPathResultsHeader(BinaryStream& stream);
 
 // One CIR row: power (W), phase (rad), time of arrival (s). Identifiers are the exact u32
@@ -115,14 +130,17 @@ AngleRow angleRowAt(const ResultRows& rows, size_t i);
 // keeps gzip-compressed files from being decompressed again from their start.
 class PathListBlock {
   public:
-    // Seeks to offset and reads the path count and all records. False (and an empty block) when
-    // the file ends inside the count or the records, or the offset lies beyond any file.
+    // Seeks to offset and reads the path count and all records. False (and an empty block, with
+    // failure() saying why) when the list does not fit its room (see listRoom), or the stream
+    // fails inside it.
     bool load(BinaryStream& stream, const PathResultsHeader& header, uint64_t offset);
 
     // The last load() was from offset, whether or not it succeeded.
     bool loadedFrom(uint64_t offset) const { return attempted_ && offset_ == offset; }
     // The last load() succeeded.
     bool complete() const { return complete_; }
+    // Why the last load() failed, in plain words; empty after a success.
+    const std::string& failure() const { return failure_; }
 
     uint32_t pathCount() const { return pathCount_; }
     uint16_t txElementCount() const { return txElementCount_; }
@@ -142,6 +160,7 @@ class PathListBlock {
     uint32_t wordAt(size_t byteOffset) const;
 
     std::vector<uint8_t> records_;
+    std::string failure_;
     uint64_t offset_ = 0;
     bool attempted_ = false;
     bool complete_ = false;

@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tarvix::binary::BinaryStream stream;
     stream.open(path, tarvix::binary::BinaryStream::Read, false);
+    // Damaged gzip data does not open; that is a verdict, not a fault.
     if (!stream.isOpen()) {
-        std::abort();
+        return 0;
     }
     tarvix::binary::BinaryIndex index;
     tarvix::binary::readBinaryIndex(stream, index);

@@ -9,6 +9,27 @@
 
 namespace tarvix::writer {
 
+std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
+    z_stream stream{};
+    constexpr int kGzipWindowBits = 15 + 16;
+    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("cannot start compressing");
+    }
+    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+    // deflate only reads through next_in.
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("cannot compress");
+    }
+    return out;
+}
+
 void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool gzip) {
     if (gzip) {
         gzFile file = gzopen(path.c_str(), "wb6");

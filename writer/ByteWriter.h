@@ -55,6 +55,9 @@ class ByteWriter {
     std::vector<uint8_t> bytes_;
 };
 
+// One gzip member holding bytes, as a file written with gzip would hold it.
+std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes);
+
 // Writes bytes to path, plain or gzip-compressed; throws std::runtime_error on failure.
 void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool gzip = false);
 

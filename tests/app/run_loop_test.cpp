@@ -122,17 +122,48 @@ TEST_F(RunLoop, TwoIndexEntriesOneAnUpperCaseSubdirectory) {
     EXPECT_EQ(run.status, 1);
 }
 
-TEST_F(RunLoop, GarbageAndEmptyIndexesStillLoad) {
-    const std::string garbage = makeDir("garbage");
-    const std::string empty = makeDir("empty");
-    // Read as legacy: every count and length is 0xFFFFFFFF, so no entry survives and there is
-    // nothing to export.
-    const std::string garbageIndex = save("garbage/x.bin.idx", std::vector<uint8_t>(200, 0xFF));
-    const std::string emptyIndex = save("empty/x.bin.idx", {});
-    const Outcome run = runRayfold({garbage, empty});
-    EXPECT_EQ(run.out, head({garbage, empty}) + loaded(garbage, garbageIndex) +
-                           loaded(empty, emptyIndex) + "\n");
-    EXPECT_EQ(run.status, 0);
+// An index that cannot be read in full as its counts declare fails its directory, and standard
+// error says why.
+TEST_F(RunLoop, DamagedIndexesFailWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"empty", "empty file"},
+        {"cut", "cut short: 60 of 64 bytes"},  // inside the second count
+        // Read as legacy: the first name claims 4,294,967,295 bytes from offset 64.
+        {"garbage", "cut short: 200 of 4,294,967,359 bytes"},
+        {"directory", "Is a directory"},
+        {"fifo", "not a regular file"},
+    };
+    std::vector<std::string> directories;
+    std::string out;
+    std::string err;
+    for (const Case& c : cases) {
+        const std::string directory = makeDir(c.name);
+        const std::string index = directory + "/x.bin.idx";
+        const std::string which = c.name;
+        if (which == "empty") {
+            save(std::string(c.name) + "/x.bin.idx", {});
+        } else if (which == "cut") {
+            save(std::string(c.name) + "/x.bin.idx",
+                 std::vector<uint8_t>(kEmptyIndex.begin(), kEmptyIndex.begin() + 60));
+        } else if (which == "garbage") {
+            save(std::string(c.name) + "/x.bin.idx", std::vector<uint8_t>(200, 0xFF));
+        } else if (which == "directory") {
+            makeDir(std::string(c.name) + "/x.bin.idx");
+        } else {
+            ASSERT_EQ(::mkfifo(index.c_str(), 0600), 0);
+        }
+        directories.push_back(directory);
+        out += notLoaded(directory, "  Error: Unable to load binary index file: " + index + "\n");
+        err += "rayfold: " + index + ": " + c.reason + "\n";
+    }
+    const Outcome run = runRayfold(directories);
+    EXPECT_EQ(run.out, head(directories) + out + "\n");
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(RunLoop, ExportFailureIsReportedPerDirectory) {

@@ -250,6 +250,7 @@ TEST_F(CacheFromIndexTest, MissingPiecesFailWithTheirMessage) {
     }
 }
 
+// A damaged path file fails the build; buildFailure() names the file and says why.
 TEST_F(CacheFromIndexTest, DamagedPathHeaderFails) {
     auto reversed = ResultSetWriter::pathFile(0, 3);
     reversed.firstPoint = 3;
@@ -257,17 +258,35 @@ TEST_F(CacheFromIndexTest, DamagedPathHeaderFails) {
     const auto whole = writer::pathResultsBytes(ResultSetWriter::pathFile(0, 3));
     // Preamble (35 bytes), fixed fields (29 bytes) and two of the three offsets.
     const auto cut = std::vector<uint8_t>(whole.begin(), whole.begin() + 35 + 29 + 16);
+    // No points: 64 bytes of header and the trailer, read as the first of 1,001 offsets.
     auto longRange = ResultSetWriter::pathFile(0, 0);
     longRange.lastPoint = 1000;
-    for (const auto& bytes :
-         {writer::pathResultsBytes(reversed), cut, writer::pathResultsBytes(longRange)}) {
+    auto badCrc = writer::gzipBytes(whole);
+    badCrc[badCrc.size() - 8] ^= 0x40;
+    const std::string rangeBad = "Error: buildCacheFromIndexFile() header or point range bad in ";
+    const std::string notOpened = "Error: buildCacheFromIndexFile() could not open paths ";
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::string message;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {writer::pathResultsBytes(reversed), rangeBad, "first point 3 is after last point 2"},
+        {cut, rangeBad, "cut short: 80 of 88 bytes"},
+        {writer::pathResultsBytes(longRange), rangeBad, "cut short: 72 of 80 bytes"},
+        {badCrc, notOpened, "CRC mismatch in member 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
         set_ = std::make_unique<ResultSetWriter>(dir_);
         set_->addPointToSetBase(3);
         addPaths("p.bin", 0, 3);
-        writer::saveFile(path("p.bin"), bytes);
-        EXPECT_FALSE(build()->isValid());
-        EXPECT_EQ(lastMessage(),
-                  "Error: buildCacheFromIndexFile() header or point range bad in " + path("p.bin"));
+        writer::saveFile(path("p.bin"), c.bytes);
+        const auto wrapper = build();
+        EXPECT_FALSE(wrapper->isValid());
+        EXPECT_EQ(lastMessage(), c.message + path("p.bin"));
+        EXPECT_EQ(wrapper->buildFailure().file, path("p.bin"));
+        EXPECT_EQ(wrapper->buildFailure().reason, c.reason);
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(DiagnosticsTest, FailedBuildNamesTheFileAtFaultAndWhy) {
         set.listPaths("gone.bin", 1, 2, binary::PointToSetPathResults);
         const std::string index = set.saveIndex("missing.bin.idx");
         cases.push_back({"missing path file", index, -1, -1, DiagnosticKind::Error,
-                         path("gone.bin"), "does not exist"});
+                         path("gone.bin"), "No such file or directory"});
         cases.push_back({"both points", index, 0, 0, DiagnosticKind::Error, "",
                          "a transmitter point and a receiver point cannot both be selected"});
     }

@@ -87,10 +87,11 @@ class Index : public rayfold::test::TempDirTest {
         stream_->open(save("x.bin.idx", bytes, gzip), BinaryStream::Read, false);
         EXPECT_TRUE(stream_->isOpen());
         BinaryIndex index;
-        readBinaryIndex(*stream_, index);
+        whole_ = readBinaryIndex(*stream_, index);
         return index;
     }
     std::unique_ptr<BinaryStream> stream_;
+    bool whole_ = false;
 };
 
 TEST(IndexLayout, EmptyIndexIsTheseSeventyTwoBytes) {
@@ -142,6 +143,7 @@ TEST_F(Index, CurrentAndLegacyPlainAndGzipReadAlike) {
                              << (form == PreambleForm::Legacy) << " gzip " << gzip);
                 const BinaryIndex index = read(bytes, gzip);
                 expectSameIndex(index, written);
+                EXPECT_TRUE(whole_);
                 EXPECT_EQ(stream_->formatVersion(), version);
                 EXPECT_EQ(stream_->position(), static_cast<int64_t>(bytes.size()));
                 EXPECT_FALSE(stream_->shortRead());
@@ -213,9 +215,12 @@ TEST_F(Index, TruncatedAnywhereKeepsOnlyWholeEntries) {
             for (size_t i = 0; i < index.instanceFiles.size(); ++i) {
                 EXPECT_EQ(index.instanceFiles[i], written.instanceFiles[i]);
             }
-            if (length >= 19) {
-                EXPECT_TRUE(stream_->shortRead());
-            }
+            // Whatever the cut, the index is not whole, and the reason counts the bytes.
+            EXPECT_FALSE(whole_);
+            EXPECT_TRUE(stream_->shortRead());
+            const std::string prefix =
+                length == 0 ? "empty file" : "cut short: " + std::to_string(length) + " of ";
+            EXPECT_EQ(stream_->failureReason().rfind(prefix, 0), 0u) << stream_->failureReason();
         }
     }
 }

@@ -303,6 +303,29 @@ TEST_F(PathDataReaderTest, PathListCutShortFailsItsQuery) {
     EXPECT_EQ(rows.rowCount(), 0u);
 }
 
+// A query that fails on the data names the file and says why; the next good query forgets it.
+TEST_F(PathDataReaderTest, FailedListNamesItsFileAndReason) {
+    // Points 0 and 1, two paths each, 2 x 1 element pairs; the transmitter element count sits
+    // at byte 35 + 16 and is flipped from 2 to 10.
+    auto bytes = writer::pathResultsBytes(ResultSetWriter::pathFile(0, 2, {1, 1}, 2, 1, 1));
+    ASSERT_EQ(bytes[51], 2);
+    bytes[51] = 10;
+    save("p.bin", bytes);
+    PathDataReader reader(QString::fromStdString(textIndex({"0 1 p.bin"})), 20, 1, 1, -1, -1,
+                          &messages_);
+    ASSERT_TRUE(reader.isValid());
+    ResultRows rows;
+    EXPECT_FALSE(reader.queryPathData(rows, 3, 0, 0, 0, 0));
+    EXPECT_EQ(reader.lastFailure().file, path("p.bin"));
+    EXPECT_EQ(reader.lastFailure().reason, "path list of point 0 runs into point 1");
+    EXPECT_FALSE(reader.queryPathData(rows, 4, 1, 9, 0, 0));
+    EXPECT_EQ(reader.lastFailure().reason, "path list of point 1 runs past the end of the data");
+    // An element outside the header is the request's fault, not the file's.
+    EXPECT_FALSE(reader.queryPathData(rows, 3, 1, 10, 0, 0));
+    EXPECT_EQ(reader.lastFailure().file, "");
+    EXPECT_EQ(reader.lastFailure().reason, "");
+}
+
 // A text index line can claim more points than the file's header holds offsets for.
 TEST_F(PathDataReaderTest, PointWithoutOffsetFails) {
     auto file = ResultSetWriter::pathFile(0, 0);  // the header ends after its first offset

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <optional>
 
 #include "support/PathFiles.h"
 #include "writer/PathResultsWriter.h"
@@ -15,6 +17,7 @@ using binary::ResultRows;
 using tarvix::testing::doubleAt;
 using tarvix::testing::openBytes;
 using tarvix::testing::prefix;
+using writer::ByteWriter;
 using writer::PathDescription;
 using writer::PathResultsDescription;
 
@@ -470,27 +473,21 @@ TEST(PathResults, FileCutAnywhereFailsCleanly) {
     }
 }
 
-TEST(PathResults, CutCompressedDataFailsCleanly) {
+// A cut gzip file is refused whole when it is opened: no point of it is read, not even the
+// first ones that the remaining data still holds.
+TEST(PathResults, CutCompressedDataDoesNotOpen) {
     const auto file = taggedFile(2, 2, 2, std::vector<size_t>(20, 30));
-    const std::string path = ::testing::TempDir() + "cut_gzip_whole.gz";
-    writer::saveFile(path, writer::pathResultsBytes(file), true);
-    std::vector<uint8_t> compressed;
-    {
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        int c;
-        while ((c = std::fgetc(in)) != EOF) {
-            compressed.push_back(static_cast<uint8_t>(c));
-        }
-        std::fclose(in);
-    }
-    auto stream = openBytes(prefix(compressed, compressed.size() / 2), "cut_gzip_half");
-    const auto header = binary::readPathResultsHeader(*stream);
-    ASSERT_FALSE(header.truncated);
-    ResultRows rows;
-    EXPECT_TRUE(binary::readCirRows(header, *stream, header.pointOffsets[0], 0, 0, 0, {}, rows));
-    EXPECT_FALSE(binary::readCirRows(header, *stream, header.pointOffsets[19], 0, 0, 0, {}, rows));
-    EXPECT_EQ(rows.rowCount(), 0u);
+    const auto compressed = writer::gzipBytes(writer::pathResultsBytes(file));
+    const auto cut = prefix(compressed, compressed.size() / 2);
+    binary::BinaryStream stream;
+    stream.openMemory(cut, "cut.p2s");
+    EXPECT_FALSE(stream.isOpen());
+    EXPECT_EQ(stream.failureReason().rfind("cut short: gzip data ends inside member 1, after ", 0),
+              0u)
+        << stream.failureReason();
+    const auto header = binary::readPathResultsHeader(stream);
+    EXPECT_TRUE(header.truncated);
+    EXPECT_TRUE(header.pointOffsets.empty());
 }
 
 TEST(PathResults, CountsBeyondTheDataFailWithoutAllocatingForThem) {
@@ -573,4 +570,106 @@ TEST(PathResults, BadOffsetsAndIndicesFail) {
     // The stream still serves good queries afterwards.
     EXPECT_TRUE(binary::readCirRows(header, *stream, at, 1, 1, 1, {}, rows));
     EXPECT_EQ(rows.rowCount(), 2u);
+}
+
+namespace {
+
+// Points 12 to 15 with 2, 0, 2 and 10 paths of 2 x 1 element pairs and 1 instance: records of
+// 8 + 2 x (32 + 24) = 120 bytes, lists of 244, 4, 244 and 1,204 bytes.
+std::vector<uint8_t> fourPointFile() {
+    auto file = taggedFile(2, 1, 1, {2, 0, 2, 10});
+    file.firstPoint = 12;
+    return writer::pathResultsBytes(file);
+}
+
+constexpr size_t kTxCountAt = 35 + 16;          // after the preamble and the fixed fields
+constexpr size_t kOffsetsAt = kTxCountAt + 13;  // after the counts and 7 reserved bytes
+
+}  // namespace
+
+// A transmitter element count flipped from 2 to 10 makes records of 568 bytes: the lists of
+// points 12 and 14 (1,140 bytes each) would decode the data of the points after them, though the
+// file holds that many bytes, and point 15's would run past the file. Each point's list must stay
+// inside its own room.
+TEST(PathResults, ListThatWouldRunIntoTheNextPointFails) {
+    auto bytes = fourPointFile();
+    ASSERT_EQ(bytes[kTxCountAt], 2);
+    bytes[kTxCountAt] = 10;
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        auto stream = openBytes(bytes, "flipped.p2s", gzip);
+        const PathResultsHeader header = binary::readPathResultsHeader(*stream);
+        ASSERT_FALSE(header.truncated);
+        ASSERT_EQ(header.recordBytes(), 568u);
+        ASSERT_EQ(header.dataEnd, bytes.size());
+        struct Case {
+            size_t position;
+            bool fits;
+            std::string failure;
+        };
+        const Case cases[] = {
+            {0, false, "path list of point 12 runs into point 13"},
+            {1, true, ""},  // no paths: its 4 bytes fit
+            {2, false, "path list of point 14 runs into point 15"},
+            {3, false, "path list of point 15 runs past the end of the data"},
+        };
+        for (const Case& c : cases) {
+            PathListBlock block;
+            EXPECT_EQ(block.load(*stream, header, header.pointOffsets[c.position]), c.fits);
+            EXPECT_EQ(block.failure(), c.failure);
+            ResultRows rows;
+            EXPECT_EQ(binary::readCirRows(header, *stream, header.pointOffsets[c.position], 9, 0, 0,
+                                          {}, rows),
+                      c.fits);
+            EXPECT_EQ(rows.rowCount(), 0u);
+        }
+    }
+}
+
+// The room ends at the next greater offset, whichever point it belongs to: lists stored in
+// another order than their points still read, and a list whose room another point's offset
+// cuts into does not.
+TEST(PathResults, ListRoomEndsAtTheNextGreaterOffset) {
+    const auto clean = fourPointFile();
+    const auto offsetOf = [&](size_t k) {
+        uint64_t value = 0;
+        std::memcpy(&value, clean.data() + kOffsetsAt + 8 * k, 8);
+        return value;
+    };
+    ASSERT_EQ(offsetOf(1), offsetOf(0) + 244);
+    ASSERT_EQ(offsetOf(2), offsetOf(1) + 4);
+
+    ByteWriter swapped;
+    swapped.bytes() = clean;
+    swapped.patch<uint64_t>(kOffsetsAt, offsetOf(2));
+    swapped.patch<uint64_t>(kOffsetsAt + 16, offsetOf(0));
+    ByteWriter inside;
+    inside.bytes() = clean;
+    inside.patch<uint64_t>(kOffsetsAt + 8, offsetOf(0) + 100);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        // Per point; none where the count read is whatever data lies there.
+        std::vector<std::optional<std::string>> failures;
+    };
+    const Case cases[] = {
+        {"reversed", swapped.bytes(), {"", "", "", ""}},
+        {"offset inside a list",
+         inside.bytes(),
+         {"path list of point 12 runs into point 13", std::nullopt, "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stream = openBytes(c.bytes, "moved.p2s");
+        const PathResultsHeader header = binary::readPathResultsHeader(*stream);
+        for (size_t k = 0; k < 4; ++k) {
+            if (!c.failures[k]) {
+                continue;
+            }
+            PathListBlock block;
+            EXPECT_EQ(block.load(*stream, header, header.pointOffsets[k]), c.failures[k]->empty());
+            EXPECT_EQ(block.failure(), *c.failures[k]);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -22,14 +23,23 @@ std::vector<uint8_t> countingBytes(size_t size) {
     return bytes;
 }
 
-class Stream : public rayfold::test::TempDirTest, public ::testing::WithParamInterface<bool> {
+// Parameters: stored gzip-compressed, read from memory.
+class Stream : public rayfold::test::TempDirTest,
+               public ::testing::WithParamInterface<std::tuple<bool, bool>> {
   protected:
-    bool gzip() const { return GetParam(); }
-    // Opens a file holding `bytes`, stored plain or gzip-compressed as the parameter says.
+    bool gzip() const { return std::get<0>(GetParam()); }
+    bool memory() const { return std::get<1>(GetParam()); }
+    // Opens `bytes`, stored plain or gzip-compressed, from a file or from memory.
     void openWith(BinaryStream& stream, const std::vector<uint8_t>& bytes) {
-        stream.open(save("data", bytes, gzip()), BinaryStream::Read, false);
-        ASSERT_TRUE(stream.isOpen());
+        if (memory()) {
+            stored_ = gzip() ? tarvix::writer::gzipBytes(bytes) : bytes;
+            stream.openMemory(stored_, "data");
+        } else {
+            stream.open(save("data", bytes, gzip()), BinaryStream::Read, false);
+        }
+        ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
     }
+    std::vector<uint8_t> stored_;
 };
 
 TEST_P(Stream, ReadsTheOriginalBytesInPiecesOfAnySize) {
@@ -70,6 +80,7 @@ TEST_P(Stream, ShortReadsLeaveTheUnreadPartAndAreRemembered) {
     EXPECT_FALSE(stream.readValue(second));
     EXPECT_EQ(second, 0xAAAAAAAAu);
     EXPECT_TRUE(stream.shortRead());
+    EXPECT_EQ(stream.failureReason(), "cut short: 6 of 8 bytes");
 
     uint32_t atEnd = 0xBBBBBBBB;
     EXPECT_EQ(stream.read(&atEnd, 4, 1), 0);
@@ -77,6 +88,7 @@ TEST_P(Stream, ShortReadsLeaveTheUnreadPartAndAreRemembered) {
 
     stream.clearShortRead();
     EXPECT_FALSE(stream.shortRead());
+    EXPECT_EQ(stream.failureReason(), "");
 }
 
 TEST_P(Stream, PartialRawReadFillsOnlyWhatExists) {
@@ -110,23 +122,26 @@ TEST_P(Stream, SeekFromStartRewindsAndSkipMovesOn) {
     EXPECT_FALSE(stream.shortRead());
 }
 
-TEST_P(Stream, RemainingBytesKnownOnlyForPlainFiles) {
+// The size of gzip data is learnt when it is opened, so lists are bounded alike.
+TEST_P(Stream, RemainingBytesKnownForPlainAndGzip) {
     BinaryStream stream;
     openWith(stream, countingBytes(1000));
     uint8_t byte = 0;
     stream.read(&byte, 1, 1);
-    if (gzip()) {
-        EXPECT_FALSE(stream.remainingBytes().has_value());
-        EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 4096u);
-    } else {
-        EXPECT_EQ(stream.remainingBytes(), 999u);
-        EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 124u);
-        EXPECT_EQ(stream.boundedCount(10, 8), 10u);
-    }
+    EXPECT_EQ(stream.dataSize(), 1000u);
+    EXPECT_EQ(stream.remainingBytes(), 999u);
+    EXPECT_EQ(stream.boundedCount(0xFFFFFFFFu, 8), 124u);
+    EXPECT_EQ(stream.boundedCount(10, 8), 10u);
+    stream.seek(5000, BinaryStream::FromStart);
+    EXPECT_EQ(stream.remainingBytes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndGzip, Stream, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "gzip" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(PlainAndGzip, Stream,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "gzip" : "plain") +
+                                    (std::get<1>(info.param) ? "Memory" : "File");
+                         });
 
 class StreamLife : public rayfold::test::TempDirTest {};
 

@@ -13,14 +13,18 @@
 
 namespace tarvix::testing {
 
-// Saves bytes under the test temp directory (gzip-compressed on request) and opens them.
-inline std::unique_ptr<binary::BinaryStream> openBytes(const std::vector<uint8_t>& bytes,
-                                                       const std::string& name, bool gzip = false) {
-    const std::string path = ::testing::TempDir() + name + (gzip ? ".gz" : "");
-    writer::saveFile(path, bytes, gzip);
-    auto stream = std::make_unique<binary::BinaryStream>();
-    stream->open(path, binary::BinaryStream::Read, false);
-    EXPECT_TRUE(stream->isOpen()) << path;
+// A stream over bytes it holds itself.
+struct HeldStream : binary::BinaryStream {
+    std::vector<uint8_t> stored;
+};
+
+// Opens bytes (gzip-compressed on request) as a file holding them would read, from memory.
+inline std::unique_ptr<HeldStream> openBytes(const std::vector<uint8_t>& bytes,
+                                             const std::string& name, bool gzip = false) {
+    auto stream = std::make_unique<HeldStream>();
+    stream->stored = gzip ? writer::gzipBytes(bytes) : bytes;
+    stream->openMemory(stream->stored, name);
+    EXPECT_TRUE(stream->isOpen()) << name << ": " << stream->failureReason();
     return stream;
 }
 

@@ -11,6 +11,7 @@ namespace rayfold::test {
 
 struct Outcome {
     std::string out;
+    std::string err;
     int status = -1;  // -1: did not exit normally
 };
 
@@ -30,6 +31,7 @@ inline Outcome runRayfold(const std::vector<std::string>& arguments,
     process.waitForFinished(120000);
     Outcome run;
     run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
 }

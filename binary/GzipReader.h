@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include <rayfold/binary/RawBytes.h>
+
+namespace tarvix::binary {
+
+// Random access to the uncompressed data of a gzip file. check() inflates the whole file once,
+// in order, and accepts it only when every member decodes and matches its CRC-32 and length; on
+// the way it records access points (the 32 KiB of output before a deflate block boundary, about
+// every 1 MiB), so that a later read anywhere resumes from the nearest point instead of the
+// start. Members follow each other; zero bytes after the last are padding.
+class GzipReader {
+  public:
+    GzipReader() = default;
+    ~GzipReader();
+    GzipReader(const GzipReader&) = delete;
+    GzipReader& operator=(const GzipReader&) = delete;
+
+    // False, with reason in plain words, when the data is damaged, cut short or unreadable.
+    bool check(RawBytes& raw, std::string& reason);
+    // Uncompressed size, known after a successful check().
+    uint64_t size() const { return size_; }
+    size_t accessPointCount() const { return points_.size(); }
+
+    // Copies up to length bytes from the uncompressed offset; fewer only at the end of the data
+    // or on failure (reason set: the file changed after the check, or a system error).
+    size_t read(RawBytes& raw, uint64_t offset, uint8_t* destination, size_t length,
+                std::string& reason);
+
+  private:
+    struct AccessPoint {
+        uint64_t out = 0;  // uncompressed offset
+        uint64_t in = 0;   // compressed offset of the first whole input byte
+        int bits = 0;      // unused bits of the byte before `in` (block boundaries only)
+        bool memberStart = false;
+        std::vector<uint8_t> window;  // block boundaries: the 32 KiB of output before `out`
+    };
+
+    bool resetInflater(int windowBits);
+    // One step of the check pass after a member's end: done, padding, or the next member.
+    bool endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished);
+    void addBlockPoint(uint64_t totalIn, uint64_t totalOut, const std::vector<uint8_t>& window);
+    bool restart(RawBytes& raw, const AccessPoint& point, std::string& reason);
+    bool seekTo(RawBytes& raw, uint64_t offset, std::string& reason);
+    size_t inflateInto(RawBytes& raw, uint8_t* destination, size_t length, std::string& reason);
+    bool refill(RawBytes& raw, std::string& reason);
+    bool skipInput(RawBytes& raw, size_t count, std::string& reason);
+
+    z_stream stream_{};
+    bool initialised_ = false;
+    std::vector<AccessPoint> points_;
+    uint64_t size_ = 0;
+    int member_ = 0;
+    // Reading state: where the inflater stands.
+    bool positioned_ = false;
+    bool rawDeflate_ = false;  // resumed inside a member, so its trailer is skipped by hand
+    uint64_t inPos_ = 0;
+    uint64_t outPos_ = 0;
+};
+
+}  // namespace tarvix::binary

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvix::binary {
+
+// The stored bytes of one result file, from disk or from a caller's buffer, read by absolute
+// offset. Owns the file descriptor; borrows the buffer. Reads of a file go through one 64 KiB
+// buffer, so that small sequential reads cost few system calls.
+class RawBytes {
+  public:
+    RawBytes() = default;
+    ~RawBytes();
+    RawBytes(const RawBytes&) = delete;
+    RawBytes& operator=(const RawBytes&) = delete;
+
+    // False, with reason set, when the path cannot be opened or is no regular file. A directory
+    // opens with no bytes and the reason "Is a directory", so that its reads fail.
+    bool openFile(const std::string& path, std::string& reason);
+    void useBuffer(std::span<const uint8_t> bytes);
+    void close();
+
+    uint64_t size() const { return size_; }
+
+    // Up to `wanted` bytes from offset, without copying where possible; empty at the end or on a
+    // system error (then errorNumber() is set). Valid until the next call.
+    std::span<const uint8_t> fetch(uint64_t offset, size_t wanted);
+    // Copies up to `length` bytes from offset; returns how many, fewer at the end or on error.
+    size_t copy(uint64_t offset, uint8_t* destination, size_t length);
+
+    int errorNumber() const { return errorNumber_; }
+
+  private:
+    // pread until length bytes or the end; -1 on error.
+    int64_t readFile(uint64_t offset, uint8_t* destination, size_t length);
+
+    int fd_ = -1;
+    std::span<const uint8_t> memory_;
+    std::vector<uint8_t> buffer_;
+    uint64_t bufferOffset_ = 0;
+    size_t bufferLength_ = 0;
+    uint64_t size_ = 0;
+    int errorNumber_ = 0;
+};
+
+}  // namespace tarvix::binary

@@ -1,0 +1,250 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
+#include "writer/ByteWriter.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/GzipReader.h>
+#include <rayfold/binary/RawBytes.h>
+
+namespace {
+
+using tarvix::binary::BinaryStream;
+using tarvix::writer::ByteWriter;
+using tarvix::writer::gzipBytes;
+
+// CRC-32 (reflected, polynomial 0xEDB88320) bit by bit.
+uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// One gzip member holding data in a single stored block: a 10-byte header, the block (flag
+// byte, LEN, NLEN, data) and the trailer (CRC-32, length). So byte 15 + k is data byte k.
+std::vector<uint8_t> storedMember(const std::vector<uint8_t>& data) {
+    ByteWriter out;
+    out.u8(0x1f).u8(0x8b).u8(8).u8(0).u32(0).u8(0).u8(255);
+    out.u8(1).u16(static_cast<uint16_t>(data.size())).u16(static_cast<uint16_t>(~data.size()));
+    out.append(data);
+    out.u32(crc32Of(data)).u32(static_cast<uint32_t>(data.size()));
+    return out.bytes();
+}
+
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Bytes that compress, but not to nothing, so that a few MiB make many deflate blocks.
+std::vector<uint8_t> mixedBytes(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = seed;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<uint8_t>((state >> 24) % 23 + (i / 4096) % 7);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> readAll(BinaryStream& stream) {
+    std::vector<uint8_t> got(static_cast<size_t>(stream.dataSize()));
+    stream.seek(0, BinaryStream::FromStart);
+    EXPECT_EQ(stream.read(got.data(), 1, got.size()), static_cast<int32_t>(got.size()));
+    return got;
+}
+
+const std::vector<uint8_t> kData = {'r', 'a', 'y', 's', ' ', 'a', 'n', 'd',
+                                    ' ', 'p', 'a', 't', 'h', 's', '!', '\n'};
+
+TEST(GzipStream, HandMadeMemberReadsBack) {
+    const auto member = storedMember(kData);
+    ASSERT_EQ(member.size(), 10u + 5u + 16u + 8u);
+    BinaryStream stream;
+    stream.openMemory(member);
+    ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
+    EXPECT_EQ(stream.dataSize(), 16u);
+    EXPECT_EQ(readAll(stream), kData);
+}
+
+// Every damaged form is refused before a single value is read, with the reason.
+TEST(GzipStream, DamagedDataDoesNotOpen) {
+    const auto member = storedMember(kData);
+    const auto flipped = [&](std::vector<uint8_t> bytes, size_t at, uint8_t mask = 0x01) {
+        bytes[at] ^= mask;
+        return bytes;
+    };
+    const auto cut = [](const std::vector<uint8_t>& bytes, size_t length) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"data byte", flipped(member, 15 + 3), "CRC mismatch in member 1"},
+        {"CRC byte", flipped(member, 31), "CRC mismatch in member 1"},
+        {"length byte", flipped(member, 35), "length mismatch in member 1"},
+        {"method byte", flipped(member, 2),
+         "damaged gzip data in member 1: unknown compression method"},
+        {"block type 3", flipped(member, 10, 0x06),
+         "damaged gzip data in member 1: invalid block type"},
+        {"cut in header", cut(member, 6),
+         "cut short: gzip data ends inside member 1, after 6 bytes"},
+        {"cut in data", cut(member, 20),
+         "cut short: gzip data ends inside member 1, after 20 bytes"},
+        {"cut in trailer", cut(member, 38),
+         "cut short: gzip data ends inside member 1, after 38 bytes"},
+        {"second member damaged", joined(member, flipped(member, 15)), "CRC mismatch in member 2"},
+        {"second member cut", joined(member, cut(member, 12)),
+         "cut short: gzip data ends inside member 2, after 51 bytes"},
+        {"garbage after a member", joined(member, {0, 0, 'x'}), "not a gzip stream after member 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BinaryStream stream;
+        stream.openMemory(c.bytes, "x.p2s");
+        EXPECT_FALSE(stream.isOpen());
+        EXPECT_EQ(stream.failureReason(), c.reason);
+        uint8_t byte = 0x55;
+        EXPECT_EQ(stream.read(&byte, 1, 1), -1);
+        EXPECT_EQ(byte, 0x55);
+        EXPECT_TRUE(stream.shortRead());
+    }
+}
+
+TEST(GzipStream, MembersFollowEachOtherAndZeroPaddingEndsTheData) {
+    const std::vector<uint8_t> second = {'m', 'o', 'r', 'e'};
+    const std::vector<uint8_t> both = joined(kData, second);
+    const std::vector<std::vector<uint8_t>> files = {
+        joined(storedMember(kData), storedMember(second)),
+        joined(gzipBytes(kData), gzipBytes(second)),
+        joined(storedMember(kData), joined(gzipBytes(second), std::vector<uint8_t>(100, 0))),
+    };
+    for (const auto& file : files) {
+        BinaryStream stream;
+        stream.openMemory(file);
+        ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
+        EXPECT_EQ(stream.dataSize(), 20u);
+        EXPECT_EQ(readAll(stream), both);
+        // Back into the first member after reading the second.
+        stream.seek(14, BinaryStream::FromStart);
+        char pair[2] = {};
+        EXPECT_EQ(stream.read(pair, 1, 2), 2);
+        EXPECT_EQ(std::string(pair, 2), "!\n");
+    }
+}
+
+// A byte 0x1f alone is no gzip magic; such a file reads as it is stored.
+TEST(GzipStream, OneMagicByteIsPlainData) {
+    const std::vector<uint8_t> bytes = {0x1f};
+    BinaryStream stream;
+    stream.openMemory(bytes);
+    ASSERT_TRUE(stream.isOpen());
+    EXPECT_EQ(readAll(stream), bytes);
+}
+
+// Megabytes in two members, read in an order that jumps back and forth across access points and
+// across the members' boundary: every piece equals the source.
+class GzipSeeks : public rayfold::test::TempDirTest {};
+
+TEST_F(GzipSeeks, ReadsAnywhereInLargeMultiMemberData) {
+    const auto first = mixedBytes(5u << 20, 1);
+    const auto second = mixedBytes(3u << 20, 2);
+    const auto source = joined(first, second);
+    const auto compressed = joined(gzipBytes(first), gzipBytes(second));
+    const std::string file = save("large.gz", compressed);
+    {
+        // About one access point per MiB of output, so a seek inflates at most that much.
+        tarvix::binary::RawBytes raw;
+        raw.useBuffer(compressed);
+        tarvix::binary::GzipReader reader;
+        std::string reason;
+        ASSERT_TRUE(reader.check(raw, reason)) << reason;
+        EXPECT_GE(reader.accessPointCount(), 6u);
+        EXPECT_LE(reader.accessPointCount(), 9u);
+    }
+    const uint64_t offsets[] = {7'000'000, 100,       5'242'870, 3'500'001, 8'388'000,
+                                1'048'577, 5'242'880, 2'000'000, 8'388'607};
+    for (const bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        BinaryStream stream;
+        if (memory) {
+            stream.openMemory(compressed);
+        } else {
+            stream.open(file, BinaryStream::Read, false);
+        }
+        ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
+        ASSERT_EQ(stream.dataSize(), source.size());
+        for (const uint64_t offset : offsets) {
+            SCOPED_TRACE(offset);
+            std::vector<uint8_t> got(64);
+            stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
+            const size_t expected = std::min<size_t>(got.size(), source.size() - offset);
+            ASSERT_EQ(stream.read(got.data(), 1, got.size()), static_cast<int32_t>(expected));
+            got.resize(expected);
+            EXPECT_EQ(got,
+                      std::vector<uint8_t>(source.begin() + static_cast<long>(offset),
+                                           source.begin() + static_cast<long>(offset + expected)));
+        }
+        EXPECT_EQ(readAll(stream), source);
+    }
+}
+
+class StreamReasons : public rayfold::test::TempDirTest {};
+
+TEST_F(StreamReasons, FilesThatCannotBeReadSayWhy) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string damaged = save("damaged.gz", joined(storedMember(kData), {'x', 'y', 'z'}));
+    struct Case {
+        std::string path;
+        bool opens;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {path("absent"), false, "No such file or directory"},
+        {fifo, false, "not a regular file"},
+        {"/dev/zero", false, "not a regular file"},
+        {damaged, false, "not a gzip stream after member 1"},
+        {makeDir("folder"), true, "Is a directory"},
+        {save("empty", {}), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        BinaryStream stream;
+        stream.open(c.path, BinaryStream::Read, false);
+        EXPECT_EQ(stream.isOpen(), c.opens);
+        EXPECT_EQ(stream.failureReason(), c.reason);
+        uint32_t value = 7;
+        EXPECT_FALSE(stream.readValue(value));
+        EXPECT_EQ(value, 7u);
+        // The first reason stays; an empty file is simply cut short.
+        EXPECT_EQ(stream.failureReason(), c.reason.empty() ? "empty file" : c.reason);
+    }
+}
+
+TEST_F(StreamReasons, CutShortCountsBytesWithSeparators) {
+    const std::vector<uint8_t> bytes(4000, 7);
+    BinaryStream stream;
+    stream.openMemory(bytes);
+    stream.seek(4000 - 12, BinaryStream::FromStart);
+    std::vector<uint8_t> record(1248);
+    EXPECT_EQ(stream.read(record.data(), 1, record.size()), 12);
+    EXPECT_EQ(stream.failureReason(), "cut short: 4,000 of 5,236 bytes");
+    EXPECT_EQ(stream.read(record.data(), 1, 1), 0);
+    EXPECT_EQ(stream.failureReason(), "cut short: 4,000 of 5,236 bytes");
+}
+
+}  // namespace
