@@ -42,6 +42,12 @@ std::map<uint16_t, double> inputPowerOf(const tarvix::binary::AntennaData& anten
     return table;
 }
 
+// The readers' reason, naming the point unless it already does.
+std::string aboutPoint(uint32_t point, const std::string& reason) {
+    const std::string name = "point " + std::to_string(point);
+    return reason.find(name) == std::string::npos ? name + ": " + reason : reason;
+}
+
 // Element and instance indices within the counts of the point's file.
 void checkIndices(const tarvix::binary::PathResultsHeader& header, const QueryIndices& at) {
     if (at.txElement >= header.txElementCount) {
@@ -176,7 +182,7 @@ PairReader::KeptFile& PairReader::fileOfPoint(const QueryIndices& at, uint64_t& 
     }
     const size_t position = at.point - header.firstPoint;
     if (at.point < header.firstPoint || position >= header.pointOffsets.size()) {
-        throw FileError(FileError::Kind::Damaged, fileHoldingPoint(at.point),
+        throw FileError(FileError::Kind::Damaged, stream->name(),
                         "no offset for point " + std::to_string(at.point));
     }
     offset = header.pointOffsets[position];
@@ -191,14 +197,19 @@ const PathListBlock& PairReader::loadedList(const QueryIndices& at, bool checkEl
         file.block.load(stream, file.header, offset);
     }
     if (!file.block.complete()) {
-        throw FileError(FileError::Kind::Damaged, fileHoldingPoint(at.point),
-                        "the path list of point " + std::to_string(at.point) + " is cut short");
+        throw FileError(FileError::Kind::Damaged, stream.name(),
+                        aboutPoint(at.point, file.block.failure()));
     }
     return file.block;
 }
 
 void PairReader::throwQueryFailure(ResultType type, const QueryIndices& at) {
-    // Either an index is out of range or the point's list is cut: finding out throws.
+    const tarvix::binary::ReadFailure& failure = reader_->lastFailure();
+    if (!failure.file.empty()) {
+        throw fileErrorAt(failure.file,
+                          "point " + std::to_string(at.point) + ": " + failure.reason);
+    }
+    // An index out of range throws here.
     loadedList(at);
     if (type == ResultType::RadarCrossSection || type == ResultType::TimeBinRadarCrossSection) {
         throw QueryError(
@@ -212,24 +223,6 @@ void PairReader::throwQueryFailure(ResultType type, const QueryIndices& at) {
     }
     throw QueryError("query of result type " + std::to_string(static_cast<int32_t>(type)) +
                      " failed at point " + std::to_string(at.point));
-}
-
-std::string PairReader::fileHoldingPoint(uint32_t point) const {
-    for (const tarvix::binary::PathFileEntry& entry : set_->index.pathFiles) {
-        if (entry.txSetId != entry_.txSetId || entry.rxSetId != entry_.rxSetId ||
-            entry.typeChar != 's') {
-            continue;
-        }
-        const std::string path = set_->directory + "/" + entry.fileName;
-        BinaryStream stream;
-        stream.setDiagnostics(&tarvix::binary::discardedDiagnostics());
-        stream.open(path, BinaryStream::Read, false);
-        const auto header = tarvix::binary::readPathResultsHeader(stream);
-        if (stream.isOpen() && header.firstPoint <= point && point <= header.lastPoint) {
-            return path;
-        }
-    }
-    return set_->indexPath;
 }
 
 std::vector<double> PairReader::receiverPositions() {

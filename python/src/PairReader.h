@@ -86,8 +86,6 @@ class PairReader {
                                                     bool checkElements = true);
     // Why the reader's query failed, as the exception to throw.
     [[noreturn]] void throwQueryFailure(tarvix::binary::ResultType type, const QueryIndices& at);
-    // The path results file holding the point, as the index names it.
-    std::string fileHoldingPoint(uint32_t point) const;
 
     std::mutex mutex_;
     std::shared_ptr<const ResultSetFile> set_;

@@ -152,8 +152,6 @@ def test_claimed_offsets_reserve_no_room_for_what_they_claim(fresh_set):
     assert read_with_claimed_offsets(fresh_set) != "memory"
 
 
-@pytest.mark.xfail(reason="the library reads a list offset beyond a plain file's end as an "
-                          "empty list", strict=False)
 def test_offsets_beyond_the_file_are_damage(fresh_set):
-    assert read_with_claimed_offsets(fresh_set) == f"damaged: {fresh_set / PATHS} " \
-        "the path list of point 5 is cut short"
+    assert read_with_claimed_offsets(fresh_set).startswith(
+        f"damaged: {fresh_set / PATHS} path list of point 5")
