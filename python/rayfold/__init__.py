@@ -40,6 +40,6 @@ def open(directory):  # noqa: A001 - the module's entry point, as in rayfold.ope
 
 open.__doc__ = _core.open.__doc__
 
-__all__ = ["open", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic", "DiagnosticWarning", "gctp", "atmosphere",
-           "Error", "FileError", "MissingFileError", "UnreadableFileError", "DamagedFileError",
-           "QueryError", "ProjectionError"]
+__all__ = ["open", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic",
+           "DiagnosticWarning", "gctp", "atmosphere", "Error", "FileError", "MissingFileError",
+           "UnreadableFileError", "DamagedFileError", "QueryError", "ProjectionError"]
