@@ -39,7 +39,9 @@ def open(directory):  # noqa: A001 - the module's entry point, as in rayfold.ope
 
 
 open.__doc__ = _core.open.__doc__
+export = _core.export
 
-__all__ = ["open", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic",
+
+__all__ = ["open", "export", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic",
            "DiagnosticWarning", "gctp", "atmosphere", "Error", "FileError", "MissingFileError",
            "UnreadableFileError", "DamagedFileError", "QueryError", "ProjectionError"]

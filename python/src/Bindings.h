@@ -10,5 +10,6 @@ void bindResultSet(pybind11::module_& module);
 void bindPair(pybind11::module_& module);
 void bindGctp(pybind11::module_& module);
 void bindAtmosphere(pybind11::module_& module);
+void bindExport(pybind11::module_& module);
 
 }  // namespace rayfold::python

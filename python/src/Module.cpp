@@ -7,6 +7,7 @@ PYBIND11_MODULE(_core, module) {
     rayfold::python::bindErrors(module);
     rayfold::python::bindPair(module);
     rayfold::python::bindResultSet(module);
+    rayfold::python::bindExport(module);
     pybind11::module_ gctp = module.def_submodule("gctp", "Map projections over numpy arrays.");
     rayfold::python::bindGctp(gctp);
     pybind11::module_ atmosphere =
