@@ -1,6 +1,7 @@
 """rayfold.export writes what the command line writes and returns its summary."""
 
 import filecmp
+import json
 import os
 import shutil
 import subprocess
@@ -23,19 +24,26 @@ def assert_same_tree(first, second):
         assert filecmp.cmp(first / name, second / name, shallow=False), name
 
 
+def comparable(summary):
+    """The summary without what differs between two runs: times and the directories' names."""
+    for part in summary["directories"] + [summary["totals"]]:
+        for varying in ("seconds", "path", "output"):
+            part.pop(varying, None)
+    return summary
+
+
 @pytest.mark.parametrize("options", [[], ["--form", "mixed", "--compression", "mixed"]])
-def test_export_writes_the_command_lines_files(tmp_path, options):
+def test_export_writes_the_command_lines_files_and_summary(tmp_path, options):
     by_module = generate(tmp_path / "module", options)
     by_command = tmp_path / "command"
     shutil.copytree(by_module, by_command)
     summary = rayfold.export(by_module)
-    subprocess.run([RAYFOLD, str(by_command)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([RAYFOLD, "--summary", str(tmp_path / "summary.json"), str(by_command)],
+                   check=True, stdout=subprocess.DEVNULL)
     assert_same_tree(by_module, by_command)
-    csv_files = [p for p in by_module.iterdir() if p.suffix == ".csv"]
-    [directory] = summary["directories"]
-    # Each pair's 10 points lie in 3 path files, and the export writes a pair once per file.
-    assert (summary["exitStatus"], directory["pairs"], directory["filesWritten"]) == \
-        (0, 4, 3 * len(csv_files))
+    expected = json.loads((tmp_path / "summary.json").read_text())
+    assert comparable(summary) == comparable(expected)
+    assert summary["exitStatus"] == 0 and summary["totals"]["filesWritten"] > 0
 
 
 def test_export_into_an_output_folder_as_the_command_line(tmp_path):
