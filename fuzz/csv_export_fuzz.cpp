@@ -19,10 +19,8 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
-#include "app/CsvExport.h"
-#include "app/RunLoop.h"
+#include "app/output/CsvRow.h"
+#include "app/run/Run.h"
 #include "fuzz/support/ScratchDirectory.h"
 #include "writer/ResultSetGenerator.h"
 
@@ -154,11 +152,8 @@ void checkCsvFile(const fs::path& path) {
     }
 }
 
-bool exportDirectory(const std::string& directory) {
-    rayfold::ResultSet set;
-    set.directory = QString::fromStdString(directory);
-    set.loaded = rayfold::loadResultSet(set);
-    return rayfold::exportResultSet(set);
+void exportDirectory(const std::string& directory) {
+    rayfold::run(rayfold::RunOptions{}, {directory});
 }
 
 // Puts a directory or a stale file in place of some CSV files; returns the directories.

@@ -3,10 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <QString>
-
-#include "app/CsvExport.h"
-#include "app/RunLoop.h"
+#include "app/run/Run.h"
 #include "fuzz/support/DirectoryArchive.h"
 #include "fuzz/support/ScratchDirectory.h"
 
@@ -39,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const rayfold::fuzz::ScratchDirectory& directory = scratch();
     directory.clear();
     rayfold::fuzz::layOut(rayfold::fuzz::readArchive(data, size, kMaxEntries), directory.path());
-    rayfold::ResultSet set;
-    set.directory = QString::fromStdString(directory.path());
-    set.loaded = rayfold::loadResultSet(set);
-    rayfold::exportResultSet(set);
+    rayfold::run(rayfold::RunOptions{}, {directory.path()});
     directory.clear();
     return 0;
 }

@@ -36,7 +36,6 @@ constexpr size_t kKeptOutputBytes = 64 * 1024;
     } catch (const std::exception& error) {
         std::cout << "\nError: " << error.what() << std::endl;
     }
-    rayfold::console().flush();
     std::cout.flush();
     // exit, not _exit: the leak checker runs at exit.
     std::exit(status);

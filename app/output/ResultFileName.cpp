@@ -1,4 +1,4 @@
-#include "app/ResultFileName.h"
+#include "app/output/ResultFileName.h"
 
 #include <initializer_list>
 #include <utility>
