@@ -3,7 +3,7 @@
 #include <exception>
 #include <map>
 #include <new>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +13,10 @@
 
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
+#include "app/export/PairsSeen.h"
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
+#include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
@@ -39,6 +41,17 @@ std::string localPath(const QString& path) {
 enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 
 // One entry's pair through its own reader.
+std::string headingOf(const PathFileEntry& entry, EntryWalk walk) {
+    if (walk == EntryWalk::EveryEntry) {
+        return "  Processing binary paths file: " + entry.fileName;
+    }
+    return "  Processing pair: " + pairFileStem(static_cast<uint16_t>(entry.txSetId),
+                                                entry.singlePointIndex,
+                                                static_cast<uint16_t>(entry.rxSetId))
+                                       .toLocal8Bit()
+                                       .toStdString();
+}
+
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
     ReaderMessages diagnostics(messages);
@@ -78,16 +91,23 @@ struct ExportedPair {
 // A pair listed in several path files is exported at its first entry; the later ones tell its
 // lines again, uncounted, without reading or writing anything.
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report) {
+                   DirectoryReport& report, EntryWalk walk) {
     const QString directory = QDir(set.directory).canonicalPath();
     std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
     for (const PathFileEntry& entry : set.index.pathFiles) {
         const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
+        if (!first && walk == EntryWalk::EachPairOnce) {
+            continue;
+        }
         ExportedPair& pair = found->second;
-        messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+        messages.line(MessageKind::Heading, headingOf(entry, walk));
         if (first) {
-            const KeptIn kept(messages, pair.lines);
+            // Only a walk of every entry tells a pair again.
+            std::optional<KeptIn> kept;
+            if (walk == EntryWalk::EveryEntry) {
+                kept.emplace(messages, pair.lines);
+            }
             pair.outcome = exportEntry(set, entry, directory, form, messages, report);
         } else {
             pair.lines.replayTo(messages.uncounted());
@@ -102,14 +122,14 @@ bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 
 // messages: the directory's own, counting into report.
 bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report) {
+                   DirectoryReport& report, EntryWalk walk) {
     report.exported = false;
     if (!set.loaded) {
         return false;
     }
     const std::string directory = localPath(set.directory);
     try {
-        report.exported = exportEntries(set, form, messages, report);
+        report.exported = exportEntries(set, form, messages, report, walk);
     } catch (const std::bad_alloc&) {
         messages.directoryFailure({directory, "out of memory"});
     } catch (const std::exception& error) {
@@ -123,17 +143,17 @@ bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 }  // namespace
 
 bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
-                     DirectoryReport& report) {
+                     DirectoryReport& report, EntryWalk walk) {
     DirectoryMessages counted(messages, report);
-    return exportCounted(set, form, counted, report);
+    return exportCounted(set, form, counted, report, walk);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
                      RunProgress& progress) {
     std::vector<PairDescription> pairs;
-    std::set<PairKey> distinct;
+    PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        if (distinct.insert(pairKeyOf(entry)).second) {
+        if (seen.firstTime(entry)) {
             pairs.push_back(describeEntry(entry));
         }
     }
@@ -142,7 +162,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
         set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
     CsvOutput csv(output, pairs, counted, report);
     ProgressForm watched(csv, progress, pairs.size());
-    return exportCounted(set, watched, counted, report);
+    return exportCounted(set, watched, counted, report, EntryWalk::EveryEntry);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report) {

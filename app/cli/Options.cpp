@@ -32,6 +32,11 @@ const OptionText kOptions[] = {
      "FILE",
      "Write a JSON summary of the run (schema rayfold-summary/1) to FILE, also when the run "
      "fails. Default: no summary."},
+    {{"format"},
+     "FORMAT",
+     "The form of the paths: csv, one CSV file per receiver point, transmitter element, "
+     "receiver element and instance; hdf5, one file paths.h5 per results directory (schema "
+     "rayfold-paths/1), each pair once. Default: csv."},
     {{"o", "output"},
      "DIR",
      "Write the files of each results directory to DIR/NAME, NAME being the directory's own "
@@ -189,6 +194,16 @@ CommandLine runRequest(const QCommandLineParser& parser) {
     line.run.outputDirectory = output.toLocal8Bit().toStdString();
     if (!workOptions(parser, line.run, why)) {
         return usageError(why);
+    }
+    QString format;
+    if (!singleValue(parser, QStringLiteral("format"), format, why)) {
+        return usageError(why);
+    }
+    if (format == QLatin1String("hdf5")) {
+        line.run.format = OutputFormat::Hdf5;
+    } else if (!format.isEmpty() && format != QLatin1String("csv")) {
+        return usageError("option '--format' takes csv or hdf5, not '" +
+                          format.toLocal8Bit().toStdString() + "'");
     }
     for (const QString& directory : parser.positionalArguments()) {
         line.directories.push_back(directory.toLocal8Bit().toStdString());

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QString>
 
+#include "app/CsvExport.h"
+#include "app/Hdf5Export.h"
 #include "app/run/FileErrors.h"
 #include "app/run/OutputFolders.h"
 
@@ -46,6 +48,19 @@ bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report
         recordFileError(messages, report, report.directory, error.what());
     }
     return false;
+}
+
+bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
+                  DirectoryReport& report, RunProgress& progress) {
+    return options.format == OutputFormat::Hdf5
+               ? exportResultSetHdf5(set, messages, report, progress)
+               : exportResultSet(set, messages, report, progress);
+}
+
+std::string unwritableLine(const RunOptions& options, const std::string& directory) {
+    return std::string("  Error: Unable to write ") +
+           (options.format == OutputFormat::Hdf5 ? "HDF5 file" : "CSV files") +
+           " for: " + directory;
 }
 
 }  // namespace rayfold

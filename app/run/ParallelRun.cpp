@@ -8,13 +8,12 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <set>
 
 #include <QDir>
 
-#include "app/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
+#include "app/export/PairsSeen.h"
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
 #include "app/run/DirectorySteps.h"
@@ -308,16 +307,16 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     job->outputDirectory =
         set.outputDirectory.isEmpty() ? job->inputDirectory : set.outputDirectory;
     job->directory = name;
-    std::set<PairKey> distinct;
+    PairsSeen seen;
     std::map<PairKey, size_t> entriesLeft;
     for (const PathFileEntry& entry : set.index.pathFiles) {
         ++entriesLeft[pairKeyOf(entry)];
-        if (distinct.insert(pairKeyOf(entry)).second) {
+        if (seen.firstTime(entry)) {
             job->pairs.push_back(describeEntry(entry));
         }
     }
     directory->job = job;
-    if (CsvOutput::namesShared(job->pairs)) {
+    if (options_.format != OutputFormat::Csv || CsvOutput::namesShared(job->pairs)) {
         planSequential(directory);
     } else {
         std::map<PairKey, size_t> pairOrdinals;
@@ -330,7 +329,8 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     planTail(directory);
 }
 
-// Pairs that share file names depend on which writes first: told, and done, in order.
+// One file for the whole directory, or pairs that share file names (which writes first
+// matters): told, and done, in order.
 void ParallelRun::planSequential(const std::shared_ptr<Directory>& directory) {
     const uint64_t ordinal = itemOrdinal_++;
     if (!inShard(options_, ordinal)) {
@@ -338,8 +338,9 @@ void ParallelRun::planSequential(const std::shared_ptr<Directory>& directory) {
     }
     add({nullptr, [this, directory] {
              DirectoryReport& report = reportOf(*directory);
-             directory->failed = !exportResultSet(directory->set, messages_, report, progress_) ||
-                                 directory->failed;
+             directory->failed =
+                 !exportInForm(options_, directory->set, messages_, report, progress_) ||
+                 directory->failed;
          }});
 }
 
@@ -426,8 +427,7 @@ void ParallelRun::planTail(const std::shared_ptr<Directory>& directory) {
              if (report.loaded) {
                  report.exported = !directory->failed;
                  if (!report.exported) {
-                     messages_.line(MessageKind::Error,
-                                    "  Error: Unable to write CSV files for: " + report.directory);
+                     messages_.line(MessageKind::Error, unwritableLine(options_, report.directory));
                  }
              }
              report.seconds =

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QString>
 
-#include "app/CsvExport.h"
 #include "app/run/DirectorySteps.h"
 #include "app/run/ParallelRun.h"
 #include "app/run/ResultSet.h"
@@ -36,10 +35,9 @@ void exportDirectory(DirectoryReport& report, const RunOptions& options, RunMess
         messages.line(MessageKind::Error, "  Error: Unable to load data from: " + report.directory);
     } else {
         report.exported = prepareOutputFolder(options, set, report, messages) &&
-                          exportResultSet(set, messages, report, progress);
+                          exportInForm(options, set, messages, report, progress);
         if (!report.exported) {
-            messages.line(MessageKind::Error,
-                          "  Error: Unable to write CSV files for: " + report.directory);
+            messages.line(MessageKind::Error, unwritableLine(options, report.directory));
         }
     }
     report.seconds =

@@ -16,10 +16,6 @@
 
 namespace rayfold {
 
-PairKey pairKeyOf(const tarvix::binary::PathFileEntry& entry) {
-    return {entry.txSetId, entry.rxSetId, entry.singlePointIndex, entry.kind};
-}
-
 std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry) {
     return QFileInfo(QDir(directory), QString::fromStdString(entry.fileName))
         .absoluteFilePath()

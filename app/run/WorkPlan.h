@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <tuple>
-
 class QString;
 
 namespace tarvix::binary {
@@ -18,10 +16,6 @@ struct PathFileEntry;
 namespace rayfold {
 
 struct RunOptions;
-
-// What the reader of a path file entry is built from: entries that agree on it hold one pair.
-using PairKey = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-PairKey pairKeyOf(const tarvix::binary::PathFileEntry& entry);
 
 // The absolute path of the entry's file in the (canonical) results directory.
 std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry);
