@@ -19,6 +19,7 @@
 #include "app/run/DirectorySteps.h"
 #include "app/run/MessageLog.h"
 #include "app/run/ResultSet.h"
+#include "app/run/WorkItem.h"
 #include "app/run/WorkPlan.h"
 #include "app/run/WorkerPool.h"
 #include <rayfold/binary/PathDataReader.h>
@@ -27,110 +28,12 @@ namespace rayfold {
 
 namespace {
 
-using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
 using Clock = std::chrono::steady_clock;
 
 // A range shorter than this is not worth a reader of its own.
 constexpr uint32_t kMinimumRangePoints = 256;
-
-// Passes messages on only once opened: a reader built for a later range repeats what the
-// reader of the first range already said while being built.
-class GatedMessages : public RunMessages {
-  public:
-    explicit GatedMessages(RunMessages& next) : next_(next) {}
-    void open() { open_ = true; }
-    void line(MessageKind kind, std::string_view text) override {
-        if (open_) {
-            next_.line(kind, text);
-        }
-    }
-    void reason(std::string_view path, std::string_view why) override {
-        if (open_) {
-            next_.reason(path, why);
-        }
-    }
-
-  private:
-    RunMessages& next_;
-    bool open_ = false;
-};
-
-// What the work items of one directory share.
-struct DirectoryJob {
-    QString indexFilePath;
-    QString inputDirectory;   // canonical
-    QString outputDirectory;  // canonical
-    std::string directory;    // as given
-    std::vector<PairDescription> pairs;
-};
-
-// One receiver-point range of one pair: built by the planner, run by a worker, told by the
-// planner once the items before it are told.
-struct WorkItem {
-    WorkItem() : counted(log, counts), gate(counted), diagnostics(gate) {}
-
-    std::shared_ptr<const DirectoryJob> job;
-    PathFileEntry entry;
-    PairDescription pair;
-    PointRange range;
-    size_t pairOrdinal = 0;  // among the directory's distinct pairs
-    MessageLog log;
-    DirectoryReport counts;  // what the item adds to its directory's report
-    DirectoryMessages counted;
-    GatedMessages gate;
-    ReaderMessages diagnostics;
-    std::unique_ptr<PathDataReader> reader;  // built by the planner for the first range
-    bool written = true;
-    std::string failure;  // what an exception said
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-};
-
-std::unique_ptr<PathDataReader> readerFor(const DirectoryJob& job, const PathFileEntry& entry,
-                                          tarvix::binary::Diagnostics& diagnostics) {
-    return std::make_unique<PathDataReader>(job.indexFilePath, BuildMode::BinaryIndex,
-                                            entry.txSetId, entry.rxSetId, entry.singlePointIndex,
-                                            -1, diagnostics);
-}
-
-void walkItem(WorkItem& item) {
-    const DirectoryJob& job = *item.job;
-    if (!item.reader) {
-        item.reader = readerFor(job, item.entry, item.diagnostics);
-        if (!item.reader->isValid()) {
-            // The files changed since the first range's reader was built.
-            const tarvix::binary::ReadFailure& failure = item.reader->buildFailure();
-            item.gate.open();
-            item.counted.directoryFailure(
-                {failure.file.empty() ? job.directory : failure.file,
-                 failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
-            item.written = false;
-            return;
-        }
-        describePair(item.entry, *item.reader);
-    }
-    item.gate.open();
-    PairExport walk(*item.reader, item.pair, job.inputDirectory,
-                    entryFileOf(job.inputDirectory, item.entry), item.counted, item.counts);
-    CsvOutput csv(job.outputDirectory, job.pairs, item.counted, item.counts);
-    item.written = walk.run(csv, item.range.first, item.range.end);
-}
-
-void runItem(WorkItem& item) {
-    try {
-        walkItem(item);
-    } catch (const std::bad_alloc&) {
-        item.failure = "out of memory";
-    } catch (const std::exception& error) {
-        item.failure = error.what();
-    } catch (...) {
-        item.failure = "unexpected failure";
-    }
-    item.reader.reset();  // its files close as soon as the item is done
-    item.done.set_value();
-}
 
 void addCounts(DirectoryReport& into, const DirectoryReport& counts) {
     into.pairs += counts.pairs;
