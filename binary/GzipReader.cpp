@@ -68,6 +68,17 @@ GzipReader::~GzipReader() {
     }
 }
 
+void GzipReader::release() {
+    if (initialised_) {
+        inflateEnd(&stream_);
+        initialised_ = false;
+    }
+    stream_ = z_stream{};
+    positioned_ = false;
+    std::erase_if(points_, [](const AccessPoint& point) { return !point.memberStart; });
+    points_.shrink_to_fit();
+}
+
 bool GzipReader::resetInflater(int windowBits) {
     if (!initialised_) {
         stream_ = z_stream{};

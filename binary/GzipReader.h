@@ -28,6 +28,11 @@ class GzipReader {
     uint64_t size() const { return size_; }
     size_t accessPointCount() const { return points_.size(); }
 
+    // Frees the inflater and the access points inside members (their windows are about 3 % of
+    // the data), keeping the size and the member starts: a later read() needs no new check, and
+    // resumes from the start of its member.
+    void release();
+
     // Copies up to length bytes from the uncompressed offset; fewer only at the end of the data
     // or on failure (reason set: the file changed after the check, or a system error).
     size_t read(RawBytes& raw, uint64_t offset, uint8_t* destination, size_t length,

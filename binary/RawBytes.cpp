@@ -45,6 +45,7 @@ bool RawBytes::openFile(const std::string& path, std::string& reason) {
         return false;
     }
     size_ = static_cast<uint64_t>(info.st_size);
+    modifiedTime_ = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
     buffer_.resize(kReadBufferBytes);
     return true;
 }
@@ -66,6 +67,7 @@ void RawBytes::close() {
     bufferOffset_ = 0;
     bufferLength_ = 0;
     size_ = 0;
+    modifiedTime_ = 0;
     errorNumber_ = 0;
 }
 
