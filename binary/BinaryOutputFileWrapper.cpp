@@ -197,9 +197,9 @@ const PathsCacheEntry* BinaryOutputFileWrapper::entryForPoint(uint32_t point) co
         return nullptr;
     }
     // A valid build's ranges are sorted and continuous.
-    const auto after =
-        std::upper_bound(pathsCache_.begin(), pathsCache_.end(), point,
-                         [](uint32_t value, const PathsCacheEntry& e) { return value < e.firstPoint; });
+    const auto after = std::upper_bound(
+        pathsCache_.begin(), pathsCache_.end(), point,
+        [](uint32_t value, const PathsCacheEntry& e) { return value < e.firstPoint; });
     if (after == pathsCache_.begin() || std::prev(after)->lastPoint < point) {
         return nullptr;
     }
