@@ -225,6 +225,17 @@ BinaryStream* BinaryOutputFileWrapper::streamForPoint(uint32_t point) {
     return &stream;
 }
 
+void BinaryOutputFileWrapper::addPathsEntry(PathsCacheEntry entry) {
+    if (entry.stream && entry.stream->isOpen()) {
+        if (openPathFiles_ >= maxOpenPathFiles) {
+            suspendLeastRecentlyUsed();
+        }
+        ++openPathFiles_;
+        entry.lastUse = ++useCount_;
+    }
+    pathsCache_.push_back(std::move(entry));
+}
+
 void BinaryOutputFileWrapper::suspendLeastRecentlyUsed() {
     PathsCacheEntry* oldest = nullptr;
     for (PathsCacheEntry& entry : pathsCache_) {

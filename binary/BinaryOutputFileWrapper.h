@@ -185,6 +185,9 @@ class BinaryOutputFileWrapper {
     bool checkPathsCacheReporting();
     // Suspends the open path results stream used least recently.
     void suspendLeastRecentlyUsed();
+    // Appends the entry of a path results file the build opened; beyond the open limit, the
+    // least recently used file is suspended.
+    void addPathsEntry(PathsCacheEntry entry);
 
     std::unique_ptr<Diagnostics> ownSink_;  // the earlier form's adapter
     Diagnostics* sink_ = nullptr;

@@ -398,10 +398,8 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
                 stream.reset();
             } else {
                 ranges.emplace(header.firstPoint, header.lastPoint);
-                // Opened again on first use, without a second check.
-                stream->suspend();
             }
-            pathsCache_.push_back(cacheEntry(header, std::move(stream)));
+            addPathsEntry(cacheEntry(header, std::move(stream)));
             report(
                 DiagnosticKind::Note,
                 QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "

@@ -74,8 +74,8 @@ TEST_F(OpenPathFilesTest, PairSplitOverManyFilesReadsWithBoundedDescriptors) {
         QString messages;
         PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages);
         ASSERT_TRUE(reader.isValid()) << messages.toStdString();
-        EXPECT_EQ(openDescriptorCount(), before);
-        size_t peak = 0;
+        size_t peak = openDescriptorCount() - before;
+        EXPECT_EQ(peak, binary::BinaryOutputFileWrapper::maxOpenPathFiles);
         // In file order, then hopping 67 points at a time, so that every file is closed and
         // opened again, some in the middle of their data.
         for (uint32_t k = 0; k < 2 * kPoints; ++k) {
@@ -145,7 +145,9 @@ TEST_F(OpenPathFilesTest, FileChangedAfterTheBuildFailsItsQueriesWithAReason) {
     for (const ChangeCase& c : cases) {
         for (bool gzip : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (gzip ? " gzip" : " plain"));
-            const QString index = QString::fromStdString(splitSet(2, gzip));
+            // More files than stay open, so that the build suspends the first ones.
+            const QString index = QString::fromStdString(
+                splitSet(binary::BinaryOutputFileWrapper::maxOpenPathFiles + 2, gzip));
             QString messages;
             PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages);
             ASSERT_TRUE(reader.isValid());

@@ -192,11 +192,7 @@ TEST_F(WrapperTest, DestructionClosesEveryPathFile) {
         BinaryOutputFileWrapper wrapper(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1,
                                         &text_);
         ASSERT_TRUE(wrapper.isValid());
-        // The build leaves its files closed; the queries open the path files they need.
-        EXPECT_EQ(openDescriptorCount(), before);
-        ASSERT_TRUE(wrapper.streamForPoint(0)->isOpen());
-        ASSERT_TRUE(wrapper.streamForPoint(3)->isOpen());
-        EXPECT_EQ(openDescriptorCount(), before + 2);
+        EXPECT_EQ(openDescriptorCount(), before + 2);  // only the two path files stay open
     }
     EXPECT_EQ(openDescriptorCount(), before);
 }
