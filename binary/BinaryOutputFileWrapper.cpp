@@ -227,11 +227,12 @@ BinaryStream* BinaryOutputFileWrapper::streamForPoint(uint32_t point) {
 
 void BinaryOutputFileWrapper::addPathsEntry(PathsCacheEntry entry) {
     if (entry.stream && entry.stream->isOpen()) {
+        // The first files stay open: the queries usually walk the points from the first file on.
         if (openPathFiles_ >= maxOpenPathFiles) {
-            suspendLeastRecentlyUsed();
+            entry.stream->suspend();
+        } else {
+            ++openPathFiles_;
         }
-        ++openPathFiles_;
-        entry.lastUse = ++useCount_;
     }
     pathsCache_.push_back(std::move(entry));
 }

@@ -185,8 +185,8 @@ class BinaryOutputFileWrapper {
     bool checkPathsCacheReporting();
     // Suspends the open path results stream used least recently.
     void suspendLeastRecentlyUsed();
-    // Appends the entry of a path results file the build opened; beyond the open limit, the
-    // least recently used file is suspended.
+    // Appends the entry of a path results file the build opened; beyond the open limit, its
+    // stream is suspended.
     void addPathsEntry(PathsCacheEntry entry);
 
     std::unique_ptr<Diagnostics> ownSink_;  // the earlier form's adapter

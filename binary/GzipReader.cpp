@@ -20,6 +20,7 @@ constexpr uint64_t kAccessSpan = 1u << 20;
 constexpr size_t kTrailerBytes = 8;
 constexpr size_t kSkipBytes = 16 * 1024;
 constexpr size_t kOutputBytes = 32 * 1024;
+constexpr size_t kFirstChunkBytes = 4 * 1024;
 
 std::string memberText(int member) {
     return "member " + std::to_string(member);
@@ -289,13 +290,15 @@ size_t GzipReader::read(RawBytes& raw, uint64_t offset, uint8_t* destination, si
 }
 
 bool GzipReader::fillOutput(RawBytes& raw, uint64_t offset, std::string& reason) {
+    const bool forward = positioned_ && outputLength_ > 0 && offset == outPos_;
+    chunk_ = forward ? std::min(2 * chunk_, kOutputBytes) : kFirstChunkBytes;
     outputLength_ = 0;
     if (!reason.empty() || !seekTo(raw, offset, reason)) {
         return false;
     }
     output_.resize(kOutputBytes);
     outputStart_ = outPos_;
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kOutputBytes, size_ - outPos_));
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk_, size_ - outPos_));
     outputLength_ = inflateInto(raw, output_.data(), wanted, reason);
     return outputLength_ > 0;
 }

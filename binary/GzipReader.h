@@ -76,6 +76,8 @@ class GzipReader {
     std::vector<uint8_t> output_;
     uint64_t outputStart_ = 0;
     size_t outputLength_ = 0;
+    // Grows while reads go forward, so that reading a header inflates little more than it.
+    size_t chunk_ = 0;
 };
 
 }  // namespace tarvix::binary

@@ -145,17 +145,19 @@ TEST_F(OpenPathFilesTest, FileChangedAfterTheBuildFailsItsQueriesWithAReason) {
     for (const ChangeCase& c : cases) {
         for (bool gzip : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (gzip ? " gzip" : " plain"));
-            // More files than stay open, so that the build suspends the first ones.
-            const QString index = QString::fromStdString(
-                splitSet(binary::BinaryOutputFileWrapper::maxOpenPathFiles + 2, gzip));
+            // More files than stay open: the build suspends the last ones.
+            constexpr uint32_t kFiles = binary::BinaryOutputFileWrapper::maxOpenPathFiles + 2;
+            const QString index = QString::fromStdString(splitSet(kFiles, gzip));
             QString messages;
             PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages);
             ASSERT_TRUE(reader.isValid());
-            c.change(path(pathFileName(1)));
+            const std::string changed = path(pathFileName(kFiles - 1));
+            c.change(changed);
             expectPointReads(reader, 0);
             ResultRows rows;
-            EXPECT_FALSE(reader.queryPathData(rows, ResultType::Cir, 2, 0, 0, 0));
-            EXPECT_EQ(reader.lastFailure().file, path(pathFileName(1)));
+            EXPECT_FALSE(reader.queryPathData(rows, ResultType::Cir, (kFiles - 1) * kPointsPerFile,
+                                              0, 0, 0));
+            EXPECT_EQ(reader.lastFailure().file, changed);
             EXPECT_EQ(reader.lastFailure().reason.rfind(c.reason, 0), 0u)
                 << reader.lastFailure().reason;
             EXPECT_EQ(rows.rowCount(), 0u);
