@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ class RawBytes {
 
     int fd_ = -1;
     std::span<const uint8_t> memory_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t bufferSize_ = 0;
     uint64_t bufferOffset_ = 0;
     size_t bufferLength_ = 0;
     uint64_t size_ = 0;
