@@ -1,35 +1,31 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 namespace rayfold {
 
 struct ResultSet;
-struct PathRecord;
+struct DirectoryReport;
+class OutputForm;
+class RunMessages;
+class RunProgress;
 
-// The first line of every CSV file, without its line feed.
-inline constexpr std::string_view kCsvHeader =
-    "#PathID,Interactions,PathType,Power(dBmW),Phase(deg),ToA(s),AoAPhi(deg),AoATheta(deg),"
-    "AoDPhi(deg),AoDTheta(deg)";
+// Exports every path file entry of a loaded set into form, each pair walked by a PairExport and
+// its lines and reasons sent to messages. Fills report (pairs, points, files, skipped
+// combinations, warnings, errors) and sets report.exported to the result: false when the set is
+// not loaded, a reader for an entry cannot be built (later entries are skipped), the form
+// could not write something, or anything threw (the directory fails; the run may go on).
+bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
+                     DirectoryReport& report);
 
-// Exports every path file entry of a loaded set as CSV files into its directory, one file per
-// receiver point, transmitter element, receiver element and instance that has paths. False when
-// the set is not loaded, a reader for an entry cannot be built (later entries are skipped) or a
-// CSV file could not be written (the export goes on and reports each such file).
+// The same as CSV files in the set's output folder (its own directory unless
+// set.outputDirectory names another; the ".p2m" files are read from the results directory
+// regardless), telling progress how far it has got.
+bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
+                     RunProgress& progress);
+bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report);
+
+// The same with its lines and reasons on the standard streams. Its result alone cannot give the
+// exit status (skipped combinations do not fail the export): kept until every caller passes a
+// report.
 bool exportResultSet(ResultSet& set);
-
-// Appends one row and its line feed to out: pathId, interactions, type name, then power
-// (dBmW), phase (deg), time of arrival (s) and the four angles (deg) as %.12g does, with any
-// not-a-number as "nan".
-void writeCsvRow(std::string& out, const PathRecord& record);
-
-// Appends value as %.12g writes it in the C locale; "nan" for every not-a-number.
-void appendCsvNumber(std::string& out, double value);
-
-// The name of a path type code: "specular" (1) to "departure_angle_bin" (7), "any" (16),
-// "unknown" otherwise.
-std::string_view pathTypeName(uint32_t code);
 
 }  // namespace rayfold

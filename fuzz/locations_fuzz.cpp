@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "writer/ByteWriter.h"
 #include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryStream.h>
@@ -16,12 +14,6 @@
 using namespace tarvix;
 
 namespace {
-
-const std::string& scratchPath() {
-    static const std::string path =
-        "/tmp/rayfold_locations_fuzz_" + std::to_string(::getpid()) + ".bin";
-    return path;
-}
 
 template <typename Object>
 void readInto(binary::BinaryStream& stream, Object& object) {
@@ -45,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
     const bool gzip = (selector & 4) != 0;
-    writer::saveFile(scratchPath(), bytes, gzip);
+    const std::vector<uint8_t> stored = gzip ? writer::gzipBytes(bytes) : bytes;
 
     binary::BinaryStream stream;
-    stream.open(scratchPath(), binary::BinaryStream::Read, gzip);
+    stream.openMemory(stored);
     if (!stream.isOpen()) {
         return 0;
     }

@@ -1,8 +1,6 @@
 // Path results and time series headers and every path list reader on arbitrary bytes. The first
 // byte picks plain or gzip storage and the element pair and instance to query; the rest is the
 // file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +16,6 @@ namespace {
 
 // Enough points to cross several lists without letting one input run for long.
 constexpr size_t kMaxPointsQueried = 16;
-
-std::string scratchPath() {
-    return "/tmp/rayfold_path_fuzz_" + std::to_string(::getpid());
-}
 
 void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& header,
                  uint8_t selector) {
@@ -56,11 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint8_t selector = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    const std::string path = scratchPath();
-    writer::saveFile(path, bytes, (selector & 0x80) != 0);
+    const std::vector<uint8_t> stored = (selector & 0x80) != 0 ? writer::gzipBytes(bytes) : bytes;
 
     binary::BinaryStream stream;
-    stream.open(path, binary::BinaryStream::Read, false);
+    stream.openMemory(stored);
     if (!stream.isOpen()) {
         return 0;
     }
@@ -68,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     binary::PathResultsHeader header = binary::readPathResultsHeader(stream);
     header.inputPowerTable[0] = 4.0;
     queryPoints(stream, header, selector);
-    ::unlink(path.c_str());
     return 0;
 }

@@ -1,17 +1,15 @@
-// The input describes a small result set in a scratch directory: a binary or text index and up
-// to five files, each either raw bytes or a well-formed file of some kind that is then cut and
+// The input describes a small result set in a tmpfs scratch directory: a binary or text index and
+// up to five files, each either raw bytes or a well-formed file of some kind that is then cut and
 // flipped. The set is built as the export builds it and queried.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QString>
 
+#include "fuzz/support/ScratchDirectory.h"
 #include "writer/AntennaWriter.h"
 #include "writer/ByteWriter.h"
 #include "writer/IndexWriter.h"
@@ -31,20 +29,9 @@ using namespace tarvix;
 constexpr size_t kMaxInputBytes = 16 * 1024;
 constexpr int kMaxFiles = 5;
 
-const std::string& scratchDir() {
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/rayfold-set-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern;
-    }();
-    static const bool removedAtExit = std::atexit([] {
-                                          std::error_code ignored;
-                                          std::filesystem::remove_all(scratchDir(), ignored);
-                                      }) == 0;
-    (void)removedAtExit;
-    return dir;
+const rayfold::fuzz::ScratchDirectory& scratch() {
+    static const rayfold::fuzz::ScratchDirectory directory("result-set");
+    return directory;
 }
 
 std::string fileName(int k) {
@@ -224,10 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;
     }
     FuzzedDataProvider in(data, size);
-    const std::string& dir = scratchDir();
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::filesystem::remove(entry.path());
-    }
+    const std::string& dir = scratch().path();
+    scratch().clear();
     const bool textMode = in.ConsumeBool();
     const int32_t txPoint = in.ConsumeIntegralInRange<int32_t>(-1, 1);
     const int files = in.ConsumeIntegralInRange(0, kMaxFiles);
@@ -248,5 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         textMode ? binary::BuildMode::TextIndex : binary::BuildMode::BinaryIndex, 1, 2, txPoint, -1,
         &messages);
     query(reader, in);
+    scratch().clear();
     return 0;
 }

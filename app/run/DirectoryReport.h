@@ -14,7 +14,8 @@ struct FileError {
 
 // What became of one results directory: the counts a summary reports.
 struct DirectoryReport {
-    std::string directory;  // as given
+    std::string directory;        // as given
+    std::string outputDirectory;  // where its files went: the directory itself or OUT/NAME
     bool loaded = false;
     bool exported = false;
     uint64_t pairs = 0;
@@ -25,6 +26,9 @@ struct DirectoryReport {
     uint64_t bytesWritten = 0;
     double seconds = 0;
     std::vector<FileError> errors;
+
+    // Everything that should have been written was; warnings do not count.
+    bool complete() const { return loaded && exported && combinationsSkipped == 0; }
 };
 
 }  // namespace rayfold

@@ -1,16 +1,18 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/CsvExport.h"
-#include "app/PathIdFile.h"
-#include "app/PathRecords.h"
+#include "app/export/PathIdFile.h"
+#include "app/output/CsvRow.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -95,34 +97,106 @@ TEST(PathIds, PairsKeptByTypeAndReadingEndsAtABadIdentifier) {
         {"types 1, 3 and 4 kept in order",
          "33 a\n34 b\n35 c\n36 d\n37 e\n38 f\n39 g\n40 h\n16 i\n",
          {{33, "a"}, {35, "c"}, {36, "d"}}},
-        {"any white space", "\t 17\r\nTx-Rx\v\f19 x", {{17, "Tx-Rx"}, {19, "x"}}},
-        {"only types the queries leave out", "18 a 21 b 22 c 23 d", {}},
+        {"any white space", "\t 17\r\nTx-Rx\v\f19 x ", {{17, "Tx-Rx"}, {19, "x"}}},
+        {"only types the queries leave out", "18 a 21 b 22 c 23 d\n", {}},
         {"empty", "", {}},
         {"white space only", " \n\n ", {}},
-        {"a word where an id is due", "17 a junk 33 b", {{17, "a"}}},
-        {"a signed id", "17 a +33 b", {{17, "a"}}},
-        {"a number with a tail", "17 a 33x b", {{17, "a"}}},
-        {"an id above 2^32 - 1", "17 a 4294967297 b", {{17, "a"}}},
-        {"the largest id", "4294967283 a", {{4294967283u, "a"}}},
-        {"leading zeros are decimal", "017 a", {{17, "a"}}},
-        {"an id without its word", "17 a 33", {{17, "a"}, {33, ""}}},
-        {"high bytes in a word", "17 \xC3\xA9\xFF", {{17, "\xC3\xA9\xFF"}}},
+        {"a word where an id is due", "17 a junk 33 b\n", {{17, "a"}}},
+        {"a signed id", "17 a +33 b\n", {{17, "a"}}},
+        {"a number with a tail", "17 a 33x b\n", {{17, "a"}}},
+        {"an id above 2^32 - 1", "17 a 4294967297 b\n", {{17, "a"}}},
+        {"the largest id", "4294967283 a\n", {{4294967283u, "a"}}},
+        {"leading zeros are decimal", "017 a\n", {{17, "a"}}},
+        {"an id without its word", "17 a 33\n", {{17, "a"}, {33, ""}}},
+        {"high bytes in a word", "17 \xC3\xA9\xFF\n", {{17, "\xC3\xA9\xFF"}}},
+        // Nothing after the token that ends the reading is judged, a cut included.
+        {"a bad identifier before a cut", "17 a junk 33 b", {{17, "a"}}},
+        {"a word of the largest size",
+         "17 " + std::string(4096, 'w') + "\n",
+         {{17, std::string(4096, 'w')}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parsePathIds(c.text), c.entries) << c.name;
+        EXPECT_EQ(parsePathIds(c.text), std::optional(c.entries)) << c.name;
     }
 }
 
-TEST(PathIds, OnlyARegularFileIsOpened) {
-    EXPECT_FALSE(rayfold::readPathIdFile("/nonexistent/pathids.p2m").has_value());
-    EXPECT_FALSE(rayfold::readPathIdFile(::testing::TempDir()).has_value());
+// A cut copy would export its shortened last string as whole; a token no real file holds
+// would make the parser hold an unbounded token.
+TEST(PathIds, TextCutInsideATokenOrWithAnOversizedTokenIsDamaged) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"cut inside the last word", "17 Tx-R-Rx\n33 Tx-R"},
+        {"cut inside an identifier", "17 a\n3"},
+        {"cut inside the token that would end the reading", "17 a\njun"},
+        {"a word one byte over the limit", "17 " + std::string(4097, 'w') + "\n"},
+        {"an identifier over the limit", std::string(5000, '1') + " a\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsePathIds(c.text), std::nullopt) << c.name;
+    }
+}
+
+TEST(PathIds, PiecesSplitAnywhereParseAsTheWholeText) {
+    const std::string text = "17 Tx-R-Rx\n33 Tx-D-Rx\n2 x\n36 Tx-S-Rx\n";
+    const std::vector<PathIdEntry> expected = {{17, "Tx-R-Rx"}, {33, "Tx-D-Rx"}, {36, "Tx-S-Rx"}};
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        rayfold::PathIdParser parser;
+        parser.feed(std::string_view(text).substr(0, cut));
+        parser.feed(std::string_view(text).substr(cut));
+        EXPECT_EQ(parser.finish(), std::optional(expected)) << cut;
+    }
+}
+
+class PathIdFiles : public rayfold::test::TempDirTest {};
+
+TEST_F(PathIdFiles, OnlyAWholeRegularFileIsRead) {
+    using Outcome = rayfold::PathIdRead::Outcome;
+    const rayfold::PathIdRead missing = rayfold::readPathIdFile(path("none.p2m"));
+    EXPECT_EQ(missing.outcome, Outcome::Missing);
+    EXPECT_EQ(missing.reason, "");
     // A device would never end (/dev/zero) and a FIFO would block the open.
-    EXPECT_FALSE(rayfold::readPathIdFile("/dev/zero").has_value());
-    const std::string fifo = ::testing::TempDir() + "rayfold-pathids-fifo.p2m";
-    ::unlink(fifo.c_str());
+    const std::string fifo = path("fifo.p2m");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(rayfold::readPathIdFile(fifo).has_value());
-    ::unlink(fifo.c_str());
+    for (const std::string& name : {dir_, std::string("/dev/zero"), fifo}) {
+        const rayfold::PathIdRead read = rayfold::readPathIdFile(name);
+        EXPECT_EQ(read.outcome, Outcome::Unusable) << name;
+        EXPECT_EQ(read.reason, "not a regular file") << name;
+    }
+    const rayfold::PathIdRead cut =
+        rayfold::readPathIdFile(save("cut.p2m", {'1', '7', ' ', 'T', 'x'}));
+    EXPECT_EQ(cut.outcome, Outcome::Unusable);
+    EXPECT_EQ(cut.reason, "ends inside its last token");
+}
+
+// Read in pieces: a file larger than one piece, with tokens across the piece boundaries.
+TEST_F(PathIdFiles, LargeFileReadInPieces) {
+    std::string text;
+    std::vector<PathIdEntry> expected;
+    for (uint32_t k = 0; text.size() < 300000; ++k) {
+        const uint32_t id = 16 * k + 1;
+        const std::string word = "Tx-" + std::string(k % 37, 'R') + "-Rx";
+        text += std::to_string(id) + " " + word + "\n";
+        expected.push_back({id, word});
+    }
+    const std::string name = save("large.p2m", std::vector<uint8_t>(text.begin(), text.end()));
+    const rayfold::PathIdRead read = rayfold::readPathIdFile(name);
+    EXPECT_EQ(read.outcome, rayfold::PathIdRead::Outcome::Read);
+    EXPECT_EQ(read.entries, expected);
+}
+
+// A huge file of one token (zeros, here a sparse 6 GiB) is judged within its first 4 KiB: it
+// must neither exhaust memory nor be read to its end.
+TEST_F(PathIdFiles, HugeFileIsJudgedWithoutReadingItWhole) {
+    const std::string name = path("huge.p2m");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{6} << 30), 0);
+    ::close(fd);
+    const rayfold::PathIdRead read = rayfold::readPathIdFile(name);
+    EXPECT_EQ(read.outcome, rayfold::PathIdRead::Outcome::Unusable);
+    EXPECT_EQ(read.reason, "token longer than 4096 bytes");
 }
 
 }  // namespace

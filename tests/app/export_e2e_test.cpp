@@ -72,7 +72,7 @@ class Export : public rayfold::test::TempDirTest {
         EXPECT_EQ(run.out, runHead({directory}) +
                                loadedLines(directory, directory + "/results.bin.idx") +
                                expected.out + tail + "\n");
-        EXPECT_EQ(run.status, expected.allWritten ? 0 : 1);
+        EXPECT_EQ(run.status, expected.allWritten && !expected.skipped ? 0 : 1);
         EXPECT_EQ(rayfold::test::csvFilesIn(directory), expected.files);
     }
 
@@ -255,7 +255,8 @@ TEST_F(Export, IdentifierMismatchesDiscardTheirCombinations) {
     };
     expectExportMatchesModel(generator, "mismatch", &model);
 
-    // The same lines written out by hand, for both instances of each point.
+    // The same lines written out by hand: the id mismatch for both instances of point 0, the
+    // count mismatch once for point 1.
     const std::string ids =
         "    Error: Mismatched path ids: 1.23458e+06 (CIR) - 1.23458e+06 (angles) - 1234561 "
         "(interactions); exiting.\n";
@@ -263,7 +264,7 @@ TEST_F(Export, IdentifierMismatchesDiscardTheirCombinations) {
         "    Error: CIR data size (2 paths) does not match interaction strings size (1 paths); "
         "exiting.\n";
     const std::string out = runRayfold({directory}).out;
-    EXPECT_NE(out.find("paths.pair00.pts000000-000002.bin\n" + ids + ids + sizes + sizes +
+    EXPECT_NE(out.find("paths.pair00.pts000000-000002.bin\n" + ids + ids + sizes +
                        "    Writing CSV file: "),
               std::string::npos)
         << out;
@@ -414,7 +415,7 @@ TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {
                            "    Writing CSV file: " +
                            csv + "1" + name + "    Writing CSV file: " + csv + "2" + name +
                            "    Error: Unable to retrieve CIR data for rx point 2; exiting.\n\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {

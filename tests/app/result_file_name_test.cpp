@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/ResultFileName.h"
+#include "app/output/ResultFileName.h"
 
 namespace {
 

@@ -83,6 +83,7 @@ struct ExpectedExport {
     std::string out;                           // the directory's lines after "Loaded ..."
     std::map<std::string, std::string> files;  // absolute path -> bytes
     bool allWritten = true;
+    bool skipped = false;  // an error line skipped a combination or a point: exit status 1
 };
 
 class ExportModel {
@@ -235,10 +236,20 @@ class ExportModel {
                     kept.push_back(std::move(path));
                 }
             }
-            for (uint16_t e = 0; e < nTx; ++e) {
-                for (uint16_t f = 0; f < nRx; ++f) {
-                    for (uint16_t i = 0; i < nInst; ++i) {
-                        combination(pair, p, e, f, i, kept, *entries, result);
+            exportPoint(pair, p, kept, *entries, result);
+        }
+    }
+
+    void exportPoint(size_t pair, uint32_t p, const std::vector<GeneratedPath>& kept,
+                     const IdEntries& entries, ExpectedExport& result) const {
+        const uint16_t nTx = generator_.txElements(pair);
+        const uint16_t nRx = generator_.rxElements(pair);
+        const uint16_t nInst = generator_.instances(pair);
+        for (uint16_t e = 0; e < nTx; ++e) {
+            for (uint16_t f = 0; f < nRx; ++f) {
+                for (uint16_t i = 0; i < nInst; ++i) {
+                    if (!combination(pair, p, e, f, i, kept, entries, result)) {
+                        return;
                     }
                 }
             }
@@ -261,14 +272,17 @@ class ExportModel {
         return entries;
     }
 
-    void combination(size_t pair, uint32_t p, uint16_t e, uint16_t f, uint16_t i,
+    // False when the point's other combinations are skipped: a path count that differs is a
+    // fact of the point, said once.
+    bool combination(size_t pair, uint32_t p, uint16_t e, uint16_t f, uint16_t i,
                      const std::vector<GeneratedPath>& kept, const IdEntries& entries,
                      ExpectedExport& result) const {
         if (!entries.empty() && entries.size() != kept.size()) {
             result.out += "    Error: CIR data size (" + std::to_string(kept.size()) +
                           " paths) does not match interaction strings size (" +
                           std::to_string(entries.size()) + " paths); exiting.\n";
-            return;
+            result.skipped = true;
+            return false;
         }
         const size_t element = size_t{e} * generator_.rxElements(pair) + f;
         for (size_t k = 0; k < kept.size(); ++k) {
@@ -277,20 +291,23 @@ class ExportModel {
                 result.out += "    Error: Mismatched path ids: " + printfNumber("%g", id) +
                               " (CIR) - " + printfNumber("%g", id) + " (angles) - " +
                               std::to_string(entries[k].first) + " (interactions); exiting.\n";
-                return;
+                result.skipped = true;
+                return true;
             }
             const double power = kept[k].elements.at(element).instances.at(i).power;
             if (std::isnan(power)) {
                 result.out += "    Error: Mismatched power: nan (CIR) - nan (angles); exiting.\n";
-                return;
+                result.skipped = true;
+                return true;
             }
         }
         if (kept.empty()) {
-            return;
+            return true;
         }
         const std::string path = csvPath(pair, p, e, f, i);
         result.out += "    Writing CSV file: " + path + "\n";
         result.files[path] = csvText(kept, entries, element, i);
+        return true;
     }
 
     const ResultSetGenerator& generator_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ struct Outcome {
 };
 
 // Runs the built rayfold with the arguments, from workingDirectory when one is given.
+// inChild runs in the child before rayfold starts (a resource limit, another user).
 inline Outcome runRayfold(const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory = {}) {
+                          const std::string& workingDirectory = {},
+                          const std::function<void()>& inChild = {}) {
     QStringList list;
     for (const auto& argument : arguments) {
         list << QString::fromStdString(argument);
@@ -26,6 +29,9 @@ inline Outcome runRayfold(const std::vector<std::string>& arguments,
     process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!workingDirectory.empty()) {
         process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+    }
+    if (inChild) {
+        process.setChildProcessModifier(inChild);
     }
     process.start(QStringLiteral(RAYFOLD_EXECUTABLE), list);
     process.waitForFinished(120000);

@@ -3,8 +3,10 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "writer/ResultSetGenerator.h"
 
@@ -12,7 +14,10 @@ namespace {
 
 using tarvix::writer::Compression;
 using tarvix::writer::FileForms;
+using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
+using tarvix::writer::PairSpec;
+using tarvix::writer::ResultSetGenerator;
 
 const char kUsage[] =
     "usage: rayfold-generate [options] output_directory\n"
@@ -23,6 +28,12 @@ const char kUsage[] =
     "  --elements T R       transmitter and receiver elements (default 2 2)\n"
     "  --instances N        instances (default 2)\n"
     "  --paths N            at most N paths per receiver point (default 6)\n"
+    "  --exact-paths        exactly N paths (of --paths) at every receiver point\n"
+    "  --pairs standard|point-to-set\n"
+    "                       the three pair kinds (default) or one transmitter point to\n"
+    "                       one receiver set\n"
+    "  --files N            each pair's points split evenly over N path results files\n"
+    "                       (in place of --points-per-file)\n"
     "  --form current|legacy|mixed\n"
     "  --compression plain|gzip|mixed\n"
     "  --seed N\n"
@@ -47,12 +58,54 @@ std::string_view word(int& k, int argc, char* argv[]) {
     return argv[k];
 }
 
+// The generator draws each point's path count at random; fill every point up to exactly
+// `count` paths from further draws (other seeds), numbered on as the generator numbers them.
+void makePathCountsExact(GeneratorOptions& options) {
+    const uint32_t count = options.maxPathsPerPoint;
+    std::vector<std::shared_ptr<const ResultSetGenerator>> draws;
+    GeneratorOptions drawOptions = options;
+    // Each round adds half of `count` paths on average, so a few rounds fill a point.
+    for (uint64_t round = 0; round < 64; ++round) {
+        drawOptions.seed = options.seed + round * 0x9E3779B9ull;
+        draws.push_back(std::make_shared<const ResultSetGenerator>(drawOptions));
+    }
+    options.paths = [draws, count](size_t pair, uint32_t point) {
+        std::vector<GeneratedPath> paths;
+        for (uint32_t round = 0; paths.size() < count; ++round) {
+            for (GeneratedPath& path : draws[round % draws.size()]->pathsAt(pair, point + round)) {
+                if (paths.size() == count) {
+                    break;
+                }
+                path.pathId = static_cast<uint32_t>(paths.size() + 1) * 16 + (path.pathId & 15u);
+                paths.push_back(std::move(path));
+            }
+        }
+        return paths;
+    };
+}
+
+// Points per file that split `points` into exactly `files` ranges of near-equal size.
+uint32_t pointsPerFileFor(uint32_t points, unsigned long files) {
+    if (files == 0 || files > points) {
+        throw std::invalid_argument("--files must be between 1 and the number of points");
+    }
+    const uint32_t perFile = static_cast<uint32_t>((points + files - 1) / files);
+    if ((points + perFile - 1) / perFile != files) {
+        throw std::invalid_argument("cannot split " + std::to_string(points) + " points into " +
+                                    std::to_string(files) + " files of equal size");
+    }
+    return perFile;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     try {
         GeneratorOptions options;
         std::string directory;
+        bool exactPaths = false;
+        bool pointToSet = false;
+        unsigned long files = 0;
         for (int k = 1; k < argc; ++k) {
             const std::string_view arg = argv[k];
             if (arg == "--sample") {
@@ -68,6 +121,16 @@ int main(int argc, char* argv[]) {
                 options.instances = static_cast<uint16_t>(number(k, argc, argv));
             } else if (arg == "--paths") {
                 options.maxPathsPerPoint = static_cast<uint32_t>(number(k, argc, argv));
+            } else if (arg == "--exact-paths") {
+                exactPaths = true;
+            } else if (arg == "--pairs") {
+                const std::string_view layout = word(k, argc, argv);
+                if (layout != "standard" && layout != "point-to-set") {
+                    throw std::invalid_argument("unknown pair layout: " + std::string(layout));
+                }
+                pointToSet = layout == "point-to-set";
+            } else if (arg == "--files") {
+                files = number(k, argc, argv);
             } else if (arg == "--seed") {
                 options.seed = number(k, argc, argv);
             } else if (arg == "--missing-p2m") {
@@ -95,8 +158,17 @@ int main(int argc, char* argv[]) {
             std::cerr << kUsage;
             return 2;
         }
+        if (pointToSet) {
+            options.pairs = {PairSpec{1, 1, 2, 0, options.receiverPoints, {}, {}, {}}};
+        }
+        if (files != 0) {
+            options.pointsPerFile = pointsPerFileFor(options.receiverPoints, files);
+        }
+        if (exactPaths) {
+            makePathCountsExact(options);
+        }
         std::filesystem::create_directories(directory);
-        tarvix::writer::ResultSetGenerator(options).write(directory);
+        ResultSetGenerator(options).write(directory);
         std::cout << "wrote " << directory << "\n";
     } catch (const std::exception& error) {
         std::cerr << "rayfold-generate: " << error.what() << "\n";

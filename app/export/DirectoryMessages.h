@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/run/DirectoryReport.h"
+#include "app/run/RunMessages.h"
+
+namespace rayfold {
+
+// Passes one directory's messages on and counts them into its report: each warning line, and
+// each reason that explains an error line (the reason of a warning is passed on only).
+class DirectoryMessages : public RunMessages {
+  public:
+    DirectoryMessages(RunMessages& next, DirectoryReport& report) : next_(next), report_(report) {}
+
+    void line(MessageKind kind, std::string_view text) override;
+    void reason(std::string_view path, std::string_view why) override;
+    // The reason of a failure of the whole directory, whose line its caller writes.
+    void directoryFailure(FileError error);
+
+  private:
+    RunMessages& next_;
+    DirectoryReport& report_;
+    MessageKind lastKind_ = MessageKind::Detail;
+};
+
+}  // namespace rayfold

@@ -1,0 +1,178 @@
+#include "app/export/PairExport.h"
+
+#include <limits>
+#include <utility>
+
+#include <QFileInfo>
+
+#include "app/output/ResultFileName.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/RunMessages.h"
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/gctp/Exception.h>
+
+namespace rayfold {
+
+namespace {
+
+using tarvix::binary::BinaryOutputFileWrapper;
+using tarvix::binary::PathDataReader;
+using tarvix::binary::TxRxElement;
+
+std::string absoluteLocal(const QString& name) {
+    return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
+LocalPosition unknownPosition() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan};
+}
+
+// An element's point in the result set's local frame; unknown when it has none or it does not
+// project.
+LocalPosition localPositionOf(BinaryOutputFileWrapper& wrapper,
+                              const std::vector<TxRxElement>& elements) {
+    if (elements.empty() || !elements.front().gPoint) {
+        return unknownPosition();
+    }
+    const tarvix::binary::GeoPoint& point = *elements.front().gPoint;
+    try {
+        tarvix::GCTP::Transform* utm = nullptr;
+        if (const auto* utmPoint = dynamic_cast<const tarvix::binary::UTMPoint*>(&point)) {
+            utm = &wrapper.utmTransformFor(utmPoint->zone);
+        }
+        LocalPosition position;
+        if (point.toCartesian(wrapper.projection(), utm, position.x, position.y, position.z)) {
+            return position;
+        }
+    } catch (const tarvix::GCTP::ExceptionBase&) {
+        // A point outside its projection's domain has no position to give.
+    }
+    return unknownPosition();
+}
+
+bool isPointFault(AssemblyFault fault, bool firstOfPoint) {
+    // A list that cannot be read fails the first query already; a later CIR failure comes from
+    // indices beyond the counts of the point's own file and so belongs to its combination.
+    return fault == AssemblyFault::CountMismatch ||
+           (firstOfPoint && fault == AssemblyFault::CirUnreadable);
+}
+
+}  // namespace
+
+PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry) {
+    PairDescription pair;
+    pair.txSetId = static_cast<uint32_t>(entry.txSetId);
+    pair.rxSetId = static_cast<uint32_t>(entry.rxSetId);
+    pair.txPoint = entry.singlePointIndex;
+    pair.kind = entry.kind;
+    return pair;
+}
+
+PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
+    PairDescription pair = describeEntry(entry);
+    pair.txElements = reader.txElementCount();
+    pair.rxElements = reader.rxElementCount();
+    pair.instances = reader.instanceCount();
+    pair.receiverPoints = reader.receiverPointCount();
+    return pair;
+}
+
+PairExport::PairExport(PathDataReader& reader, const PairDescription& pair,
+                       QString canonicalDirectory, std::string fallbackPathFile,
+                       RunMessages& messages, DirectoryReport& report)
+    : reader_(reader),
+      pair_(pair),
+      directory_(std::move(canonicalDirectory)),
+      fallbackPathFile_(std::move(fallbackPathFile)),
+      messages_(messages),
+      report_(report) {}
+
+bool PairExport::run(OutputForm& form) {
+    ++report_.pairs;
+    report_.receiverPoints += pair_.receiverPoints;
+    BinaryOutputFileWrapper& wrapper = reader_.wrapper();
+    const tarvix::binary::StationaryLocation* single = wrapper.singlePointLocation();
+    bool written = form.beginPair(
+        pair_, single ? localPositionOf(wrapper, single->txElements) : unknownPosition());
+    for (uint32_t p = 0; p < pair_.receiverPoints; ++p) {
+        written = exportPoint(p, form) && written;
+    }
+    return form.endPair() && written;
+}
+
+std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
+    // Monostatic results name the identifier file by the receiver point on both sides.
+    const int32_t txPoint = pair_.kind == tarvix::binary::MonostaticPathResults
+                                ? static_cast<int32_t>(point)
+                                : pair_.txPoint;
+    const QString name = resultFileNameIn(tarvix::binary::ResultType::PathIds, directory_,
+                                          static_cast<uint16_t>(pair_.txSetId), txPoint,
+                                          static_cast<uint16_t>(pair_.rxSetId),
+                                          static_cast<int32_t>(point), 0, 0, 0) +
+                         QStringLiteral(".p2m");
+    sources.pathIds = absoluteLocal(name);
+    PathIdRead read = readPathIdFile(sources.pathIds);
+    if (read.outcome != PathIdRead::Outcome::Read) {
+        messages_.line(MessageKind::Warning,
+                       "    Warning: Path ids file " + name.toLocal8Bit().toStdString() +
+                           " does not exist or could not be opened. No path interaction "
+                           "strings will be exported.");
+        if (!read.reason.empty()) {
+            messages_.reason(sources.pathIds, read.reason);
+        }
+        return {};
+    }
+    return std::move(read.entries);
+}
+
+std::string PairExport::pathResultsOf(uint32_t point) const {
+    const tarvix::binary::BinaryStream* stream = reader_.wrapper().streamForPoint(point);
+    return stream ? stream->name() : fallbackPathFile_;
+}
+
+bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
+    BinaryOutputFileWrapper& wrapper = reader_.wrapper();
+    const tarvix::binary::StationaryLocation* location = wrapper.locationOfPoint(point);
+    form.receiverPosition(
+        point, location ? localPositionOf(wrapper, location->rxElements) : unknownPosition());
+    PointSources sources;
+    const std::vector<PathIdEntry> ids = pathIdsOf(point, sources);
+    // Without paths and identifiers no combination writes a file or a line.
+    if (ids.empty() &&
+        reader_.pointHoldsNoPaths(point, pair_.txElements, pair_.rxElements, pair_.instances)) {
+        return true;
+    }
+    sources.pathResults = pathResultsOf(point);
+    bool written = true;
+    bool first = true;
+    for (uint16_t e = 0; e < pair_.txElements; ++e) {
+        for (uint16_t f = 0; f < pair_.rxElements; ++f) {
+            for (uint16_t i = 0; i < pair_.instances; ++i) {
+                if (!exportCombination({point, e, f, i}, first, ids, sources, form, written)) {
+                    return written;
+                }
+                first = false;
+            }
+        }
+    }
+    return written;
+}
+
+bool PairExport::exportCombination(const Combination& combination, bool firstOfPoint,
+                                   const std::vector<PathIdEntry>& ids, const PointSources& sources,
+                                   OutputForm& form, bool& written) {
+    const AssemblyFault fault =
+        assemblePathRecords(reader_, ids, combination, sources, messages_, records_);
+    if (fault != AssemblyFault::None) {
+        ++report_.combinationsSkipped;
+        return !isPointFault(fault, firstOfPoint);
+    }
+    if (!records_.empty()) {
+        written = form.writeCombination(combination, records_) && written;
+    }
+    return true;
+}
+
+}  // namespace rayfold

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "app/export/PathIdFile.h"
+#include "app/export/PathRecords.h"
+#include "app/output/OutputForm.h"
+
+namespace tarvix::binary {
+class PathDataReader;
+struct PathFileEntry;
+}  // namespace tarvix::binary
+
+namespace rayfold {
+
+class RunMessages;
+struct DirectoryReport;
+
+// What the index says of an entry's pair: its set ids, transmitter point and kind.
+PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
+// What an output form is told of it: the same and the counts its reader gives.
+PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
+                             tarvix::binary::PathDataReader& reader);
+
+// One pair's walk, independent of the output form: for each receiver point its ".p2m" entries,
+// then every transmitter element, receiver element and instance whose records assemble, fed to
+// the form. A failure that is a fact of the point (its path list cannot be read, its path counts
+// differ) is said once and skips the point's other combinations; other failures skip their
+// combination alone. Each skip is counted in the report.
+class PairExport {
+  public:
+    // canonicalDirectory: where the ".p2m" files are; fallbackPathFile: the file reasons name
+    // when the reader cannot tell which of the pair's files holds a point.
+    PairExport(tarvix::binary::PathDataReader& reader, const PairDescription& pair,
+               QString canonicalDirectory, std::string fallbackPathFile, RunMessages& messages,
+               DirectoryReport& report);
+
+    // False when the form could not write something; the walk goes on regardless.
+    bool run(OutputForm& form);
+
+  private:
+    std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);
+    std::string pathResultsOf(uint32_t point) const;
+    bool exportPoint(uint32_t point, OutputForm& form);
+    // False (and the rest of the point skipped) after a fault of the point.
+    bool exportCombination(const Combination& combination, bool firstOfPoint,
+                           const std::vector<PathIdEntry>& ids, const PointSources& sources,
+                           OutputForm& form, bool& written);
+
+    tarvix::binary::PathDataReader& reader_;
+    PairDescription pair_;
+    QString directory_;
+    std::string fallbackPathFile_;
+    RunMessages& messages_;
+    DirectoryReport& report_;
+    std::vector<PathRecord> records_;  // reused for every combination
+};
+
+}  // namespace rayfold

@@ -1,0 +1,157 @@
+#include "app/export/PathIdFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <rayfold/binary/PathResults.h>
+
+namespace rayfold {
+
+namespace {
+
+constexpr size_t kReadPiece = 1 << 16;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Digits only: no sign, no base prefix, nothing after the number, and no wrap above 2^32 - 1.
+std::optional<uint32_t> decimalId(std::string_view token) {
+    uint32_t value = 0;
+    const char* end = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), end, value, 10);
+    if (token.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isQueriedType(uint32_t pathId) {
+    const int32_t type = tarvix::binary::pathTypeOf(pathId);
+    return type == tarvix::binary::SpecularPath || type == tarvix::binary::DisplayPath ||
+           type == tarvix::binary::DiffuseScatteringPath;
+}
+
+// Owns one descriptor.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+PathIdRead unusable(std::string reason) {
+    PathIdRead read;
+    read.outcome = PathIdRead::Outcome::Unusable;
+    read.reason = std::move(reason);
+    return read;
+}
+
+}  // namespace
+
+bool PathIdParser::feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (ended_) {
+            return false;
+        }
+        if (!isSpace(c)) {
+            if (token_.size() == kMaxPathIdToken) {
+                damage_ = "token longer than " + std::to_string(kMaxPathIdToken) + " bytes";
+                ended_ = true;
+                return false;
+            }
+            token_ += c;
+        } else if (!token_.empty()) {
+            takeToken();
+        }
+    }
+    return !ended_;
+}
+
+void PathIdParser::takeToken() {
+    if (idDue_) {
+        const std::optional<uint32_t> id = decimalId(token_);
+        ended_ = !id.has_value();
+        pendingId_ = id.value_or(0);
+        idDue_ = ended_;
+    } else {
+        if (isQueriedType(pendingId_)) {
+            entries_.push_back({pendingId_, token_});
+        }
+        idDue_ = true;
+    }
+    token_.clear();
+}
+
+std::optional<std::vector<PathIdEntry>> PathIdParser::finish() {
+    if (!ended_ && !token_.empty()) {
+        damage_ = "ends inside its last token";
+    }
+    if (!damage_.empty()) {
+        return std::nullopt;
+    }
+    // An identifier at the end without its word keeps an empty one.
+    if (!ended_ && !idDue_ && isQueriedType(pendingId_)) {
+        entries_.push_back({pendingId_, std::string()});
+    }
+    ended_ = true;
+    idDue_ = true;
+    return std::move(entries_);
+}
+
+std::optional<std::vector<PathIdEntry>> parsePathIds(std::string_view text) {
+    PathIdParser parser;
+    parser.feed(text);
+    return parser.finish();
+}
+
+PathIdRead readPathIdFile(const std::string& path) {
+    // Non-blocking, so that a FIFO fails here instead of waiting for a writer.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        return errno == ENOENT ? PathIdRead{} : unusable(std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return unusable("not a regular file");
+    }
+    PathIdParser parser;
+    char piece[kReadPiece];
+    while (true) {
+        const ssize_t got = ::read(file.get(), piece, sizeof piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return unusable(std::strerror(errno));
+        }
+        if (got == 0 || !parser.feed(std::string_view(piece, static_cast<size_t>(got)))) {
+            break;
+        }
+    }
+    std::optional<std::vector<PathIdEntry>> entries = parser.finish();
+    if (!entries) {
+        return unusable(parser.damage());
+    }
+    PathIdRead read;
+    read.outcome = PathIdRead::Outcome::Read;
+    read.entries = std::move(*entries);
+    return read;
+}
+
+}  // namespace rayfold

@@ -1,0 +1,103 @@
+#include "app/output/CsvOutput.h"
+
+#include <utility>
+
+#include <QFileInfo>
+
+#include "app/output/CsvRow.h"
+#include "app/output/ResultFileName.h"
+#include "app/output/SafeFile.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/RunMessages.h"
+
+namespace rayfold {
+
+CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
+                     RunMessages& messages, DirectoryReport& report)
+    : directory_(std::move(canonicalDirectory)), messages_(messages), report_(report) {
+    std::map<NameKey, PairIdentity> firstOwner;
+    for (const PairDescription& pair : pairs) {
+        const PairIdentity identity{pair.txSetId, pair.rxSetId, pair.txPoint};
+        const auto [found, added] = firstOwner.try_emplace(nameKeyOf(identity), identity);
+        if (!added && found->second != identity) {
+            sharedKeys_.insert(found->first);
+        }
+    }
+}
+
+CsvOutput::NameKey CsvOutput::nameKeyOf(const PairIdentity& pair) {
+    return {static_cast<uint16_t>(pair.txSetId), static_cast<uint16_t>(pair.rxSetId), pair.txPoint};
+}
+
+bool CsvOutput::beginPair(const PairDescription& pair, const LocalPosition&) {
+    pair_ = {pair.txSetId, pair.rxSetId, pair.txPoint};
+    pairSharesNames_ = sharedKeys_.count(nameKeyOf(pair_)) != 0;
+    return true;
+}
+
+void CsvOutput::receiverPosition(uint32_t, const LocalPosition&) {}
+
+bool CsvOutput::endPair() {
+    return true;
+}
+
+std::string CsvOutput::pathOf(const Combination& c) const {
+    const QString name =
+        resultFileNameIn(tarvix::binary::ResultType::Cir, directory_,
+                         static_cast<uint16_t>(pair_.txSetId), pair_.txPoint,
+                         static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(c.rxPoint),
+                         c.txElement, c.rxElement, c.instance) +
+        QStringLiteral(".csv");
+    return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
+std::string CsvOutput::ownerConflict(const std::string& path) const {
+    const auto found = written_.find(path);
+    if (found == written_.end() || found->second == pair_) {
+        return {};
+    }
+    const PairIdentity& owner = found->second;
+    std::string why = "written earlier in this run for";
+    if (owner.txSetId != pair_.txSetId) {
+        why.append(" txSet ").append(std::to_string(owner.txSetId));
+    }
+    if (owner.rxSetId != pair_.rxSetId) {
+        why.append(owner.txSetId != pair_.txSetId ? "," : "")
+            .append(" rxSet ")
+            .append(std::to_string(owner.rxSetId));
+    }
+    return why;
+}
+
+bool CsvOutput::fail(const std::string& path, const std::string& why) {
+    messages_.line(MessageKind::Error, "    Error: Unable to write CSV file: " + path);
+    messages_.reason(path, why);
+    return false;
+}
+
+bool CsvOutput::writeCombination(const Combination& combination,
+                                 std::span<const PathRecord> records) {
+    const std::string path = pathOf(combination);
+    messages_.line(MessageKind::Detail, "    Writing CSV file: " + path);
+    if (pairSharesNames_) {
+        if (const std::string taken = ownerConflict(path); !taken.empty()) {
+            return fail(path, taken);
+        }
+    }
+    text_.assign(kCsvHeader);
+    text_ += '\n';
+    for (const PathRecord& record : records) {
+        writeCsvRow(text_, record);
+    }
+    if (const std::string why = replaceFile(path, text_); !why.empty()) {
+        return fail(path, why);
+    }
+    if (pairSharesNames_) {
+        written_.emplace(path, pair_);
+    }
+    ++report_.filesWritten;
+    report_.bytesWritten += text_.size();
+    return true;
+}
+
+}  // namespace rayfold

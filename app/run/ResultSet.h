@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <rayfold/binary/BinaryIndex.h>
+
+namespace rayfold {
+
+class RunMessages;
+struct DirectoryReport;
+
+// One results directory on its way through the program.
+struct ResultSet {
+    QString directory;        // as typed on the command line, not made absolute
+    QString indexFilePath;    // absolute; empty until the index file has opened
+    QString outputDirectory;  // canonical folder the CSV files go to; empty: the directory
+    bool loaded = false;
+    tarvix::binary::BinaryIndex index;
+};
+
+// Finds the directory's single *.bin.idx, opens it and reads it into set.index. True once the
+// file has opened; what the file holds is not judged here. Failures are told to messages and
+// recorded in report.errors.
+bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report);
+
+}  // namespace rayfold

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "app/run/DirectoryReport.h"
+
+namespace rayfold {
+
+// What became of every directory of a run, in the order given.
+struct RunReport {
+    std::vector<DirectoryReport> directories;
+    // An unexpected failure (out of memory) ended the run early; the directories after the one
+    // it hit have no entry.
+    bool stoppedEarly = false;
+
+    // 0 when every directory wrote everything it should (warnings aside), 1 otherwise.
+    int exitStatus() const {
+        if (stoppedEarly) {
+            return 1;
+        }
+        for (const DirectoryReport& directory : directories) {
+            if (!directory.complete()) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+};
+
+}  // namespace rayfold

@@ -1,0 +1,251 @@
+// CSV writing: a well-formed result set from the generator, with values, identifiers and
+// ".p2m" texts from the fuzzer's bytes and set ids that may give two pairs the same CSV names,
+// exported twice into a tmpfs directory. Before the second export some CSV files are replaced
+// by a directory or by a file that must be rewritten. Every CSV file must start with the header
+// and end with a whole row; a directory at a CSV name stays a directory; the export leaves no
+// file but its CSV files behind.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/output/CsvRow.h"
+#include "app/run/Run.h"
+#include "fuzz/support/ScratchDirectory.h"
+#include "writer/ResultSetGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvix::writer::GeneratedPath;
+using tarvix::writer::GeneratorOptions;
+using tarvix::writer::ResultSetGenerator;
+
+constexpr size_t kMaxInputBytes = 4096;
+
+const rayfold::fuzz::ScratchDirectory& scratch() {
+    static const rayfold::fuzz::ScratchDirectory directory("csv-export");
+    return directory;
+}
+
+// Ids 65537 and 65539 share their low 16 bits with 1 and 3, as CSV names do.
+uint32_t setId(FuzzedDataProvider& in) {
+    return in.PickValueInArray<uint32_t>({1, 2, 3, 4, 65537, 65539});
+}
+
+GeneratorOptions optionsFrom(FuzzedDataProvider& in) {
+    GeneratorOptions options;
+    options.receiverPoints = in.ConsumeIntegralInRange<uint32_t>(1, 2);
+    options.pointsPerFile = in.ConsumeIntegralInRange<uint32_t>(1, 2);
+    options.txElements = in.ConsumeIntegralInRange<uint16_t>(1, 2);
+    options.rxElements = in.ConsumeIntegralInRange<uint16_t>(1, 2);
+    options.instances = in.ConsumeIntegralInRange<uint16_t>(1, 2);
+    options.maxPathsPerPoint = in.ConsumeIntegralInRange<uint32_t>(0, 4);
+    options.forms =
+        in.PickValueInArray({tarvix::writer::FileForms::Current, tarvix::writer::FileForms::Legacy,
+                             tarvix::writer::FileForms::Mixed});
+    options.compression =
+        in.PickValueInArray({tarvix::writer::Compression::Plain, tarvix::writer::Compression::Gzip,
+                             tarvix::writer::Compression::Mixed});
+    options.seed = in.ConsumeIntegral<uint8_t>();
+    const size_t pairs = in.ConsumeIntegralInRange<size_t>(1, 2);
+    for (size_t p = 0; p < pairs; ++p) {
+        tarvix::writer::PairSpec pair;
+        pair.kind = in.PickValueInArray({1, 8, 9});
+        pair.txSetId = setId(in);
+        pair.rxSetId = pair.kind == 8 ? pair.txSetId : setId(in);
+        pair.singlePointIndex = in.ConsumeIntegralInRange<int32_t>(0, 1);
+        pair.receiverPoints = options.receiverPoints;
+        options.pairs.push_back(pair);
+    }
+    return options;
+}
+
+GeneratedPath fuzzedPath(FuzzedDataProvider& in, const GeneratorOptions& options) {
+    GeneratedPath path;
+    path.pathId = in.ConsumeIntegral<uint32_t>();
+    path.sourceId = in.ConsumeIntegral<uint8_t>();
+    path.interactions = in.ConsumeRandomLengthString(16);
+    path.elements.resize(size_t{options.txElements} * options.rxElements);
+    for (auto& element : path.elements) {
+        element.aoaPhi = in.ConsumeFloatingPoint<double>();
+        element.aodTheta = in.ConsumeFloatingPoint<double>();
+        element.instances.push_back({in.ConsumeFloatingPoint<double>(),
+                                     in.ConsumeFloatingPoint<double>(),
+                                     in.ConsumeFloatingPoint<double>()});
+    }
+    return path;
+}
+
+std::string pathIdTextOf(const std::vector<GeneratedPath>& paths) {
+    std::string text;
+    for (const GeneratedPath& path : paths) {
+        text += std::to_string(path.pathId) + ' ' + path.interactions + '\n';
+    }
+    return text;
+}
+
+// Paths and ".p2m" texts of every point, fixed before the generator asks for them: it may ask
+// more than once.
+struct PointTables {
+    std::map<std::pair<size_t, uint32_t>, std::vector<GeneratedPath>> paths;
+    std::map<std::pair<size_t, uint32_t>, std::optional<std::string>> texts;
+};
+
+PointTables pointTables(FuzzedDataProvider& in, const GeneratorOptions& options) {
+    const ResultSetGenerator plain(options);
+    PointTables tables;
+    for (size_t pair = 0; pair < plain.pairCount(); ++pair) {
+        for (uint32_t point = 0; point < options.receiverPoints; ++point) {
+            const std::pair key{pair, point};
+            auto& paths = tables.paths[key];
+            paths = plain.pathsAt(pair, point);
+            if (in.ConsumeBool() && !paths.empty()) {
+                paths.front() = fuzzedPath(in, options);
+            }
+            switch (in.ConsumeIntegralInRange(0, 3)) {
+                case 0:
+                    tables.texts[key] = std::nullopt;
+                    break;
+                case 1:
+                    tables.texts[key] = in.ConsumeRandomLengthString(64);
+                    break;
+                default:
+                    tables.texts[key] = pathIdTextOf(paths);
+            }
+        }
+    }
+    return tables;
+}
+
+std::set<std::string> entriesOf(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+bool isCsvName(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
+}
+
+void checkCsvFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string bytes = text.str();
+    const std::string header = std::string(rayfold::kCsvHeader) + '\n';
+    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n') {
+        std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());
+        std::abort();
+    }
+}
+
+void exportDirectory(const std::string& directory) {
+    rayfold::run(rayfold::RunOptions{}, {directory});
+}
+
+// Puts a directory or a stale file in place of some CSV files; returns the directories.
+std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directory,
+                              const std::set<std::string>& csvNames) {
+    std::set<std::string> placedDirectories;
+    for (const std::string& name : csvNames) {
+        const fs::path path = fs::path(directory) / name;
+        switch (in.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                fs::remove(path);
+                fs::create_directory(path);
+                placedDirectories.insert(name);
+                break;
+            case 1:
+                rayfold::fuzz::writeWholeFile(path, "stale\n", 6);
+                break;
+            default:
+                break;
+        }
+    }
+    return placedDirectories;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The export's lines would drown the fuzzer's own report.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        return 0;
+    }
+    scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInputBytes) {
+        return -1;
+    }
+    FuzzedDataProvider in(data, size);
+    const std::string& directory = scratch().path();
+    scratch().clear();
+    GeneratorOptions options = optionsFrom(in);
+    PointTables tables;
+    try {
+        tables = pointTables(in, options);
+        options.paths = [&tables](size_t pair, uint32_t point) {
+            return tables.paths.at({pair, point});
+        };
+        options.pathIdText = [&tables](size_t pair, uint32_t point) {
+            return tables.texts.at({pair, point});
+        };
+        ResultSetGenerator(options).write(directory);
+    } catch (const std::exception&) {
+        // Options the generator cannot lay out (a set both sides of two kinds) are no input.
+        scratch().clear();
+        return 0;
+    }
+    const std::set<std::string> inputs = entriesOf(directory);
+    exportDirectory(directory);
+    std::set<std::string> csvNames;
+    for (const std::string& name : entriesOf(directory)) {
+        if (inputs.count(name) == 0) {
+            if (!isCsvName(name)) {
+                std::fprintf(stderr, "export left %s behind\n", name.c_str());
+                std::abort();
+            }
+            checkCsvFile(fs::path(directory) / name);
+            csvNames.insert(name);
+        }
+    }
+    if (!in.ConsumeBool()) {
+        scratch().clear();
+        return 0;
+    }
+    const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
+    exportDirectory(directory);
+    for (const std::string& name : entriesOf(directory)) {
+        const fs::path path = fs::path(directory) / name;
+        if (placedDirectories.count(name) != 0) {
+            if (!fs::is_directory(path)) {
+                std::fprintf(stderr, "directory %s was replaced\n", name.c_str());
+                std::abort();
+            }
+        } else if (inputs.count(name) == 0) {
+            if (csvNames.count(name) == 0) {
+                std::fprintf(stderr, "second export left %s behind\n", name.c_str());
+                std::abort();
+            }
+            checkCsvFile(path);
+        }
+    }
+    scratch().clear();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rayfold::fuzz {
+
+// A directory of this process on tmpfs, for readers that open files by name: a RAM-backed
+// folder keeps each execution's writes and opens cheap. Removed with everything in it when the
+// object goes (a normal fuzzer exit); a run that crashed leaves its directory behind, so the
+// constructor first removes those of processes that no longer exist.
+class ScratchDirectory {
+  public:
+    // target: a short name that tells the directories of one target apart.
+    explicit ScratchDirectory(std::string_view target);
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string pathOf(std::string_view name) const;
+    // Removes every entry, leaving the directory itself.
+    void clear() const;
+
+  private:
+    std::string path_;
+};
+
+// Writes bytes to path; aborts on failure, since the fuzzer cannot go on without its input.
+void writeWholeFile(const std::string& path, const void* data, size_t size);
+
+}  // namespace rayfold::fuzz

@@ -1,0 +1,47 @@
+"""rayfold: the path results of a ray-tracing radio propagation simulator as numpy arrays.
+
+    import rayfold
+    results = rayfold.open("results_directory")
+    pair = results.pairs[0]
+    rows = pair.cir(point=0)          # structured array: path_id, source_id, power_w, ...
+
+Units throughout: powers in W, angles in radians, times in seconds, positions in metres,
+geographic coordinates in degrees.
+"""
+
+import enum
+
+from . import _core
+from ._diagnostics import Diagnostic, DiagnosticWarning, set_diagnostics
+from ._errors import (DamagedFileError, Error, FileError, MissingFileError, ProjectionError,
+                      QueryError, UnreadableFileError)
+from . import atmosphere, gctp
+
+ResultSet = _core.ResultSet
+Pair = _core.Pair
+
+
+class PathType(enum.IntEnum):
+    """Path type codes: the low 4 bits of a path identifier; ANY accepts every path."""
+
+    SPECULAR = 1
+    AGGREGATE_PO = 2
+    DISPLAY = 3
+    DIFFUSE_SCATTERING = 4
+    TIME_BIN = 5
+    ARRIVAL_ANGLE_BIN = 6
+    DEPARTURE_ANGLE_BIN = 7
+    ANY = 16
+
+
+def open(directory):  # noqa: A001 - the module's entry point, as in rayfold.open(...)
+    return _core.open(str(directory))
+
+
+open.__doc__ = _core.open.__doc__
+export = _core.export
+
+
+__all__ = ["open", "export", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic",
+           "DiagnosticWarning", "gctp", "atmosphere", "Error", "FileError", "MissingFileError",
+           "UnreadableFileError", "DamagedFileError", "QueryError", "ProjectionError"]
