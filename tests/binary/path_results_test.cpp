@@ -5,7 +5,7 @@
 #include <numbers>
 #include <optional>
 
-#include "support/PathFiles.h"
+#include "support/MemoryStream.h"
 #include "writer/PathResultsWriter.h"
 #include <rayfold/binary/PathResults.h>
 
@@ -14,9 +14,9 @@ using binary::PathListBlock;
 using binary::PathResultsHeader;
 using binary::PathTypeFilter;
 using binary::ResultRows;
-using tarvix::testing::doubleAt;
-using tarvix::testing::openBytes;
-using tarvix::testing::prefix;
+using rayfold::test::doubleAt;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::ByteWriter;
 using writer::PathDescription;
 using writer::PathResultsDescription;
