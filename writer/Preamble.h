@@ -7,7 +7,7 @@
 
 namespace tarvix::writer {
 
-// The three preamble forms that start every result file.
+// The two forms generated files take; the code-tag preamble is only ever written directly.
 enum class PreambleForm { Current, Legacy };
 
 // "!tarvixio", "L", u16 name length, name, u16 version.
