@@ -95,8 +95,8 @@ ResultSetGenerator::ResultSetGenerator(GeneratorOptions options) : options_(std:
     deriveSets();
 }
 
-std::vector<PairSpec> ResultSetGenerator::standardPairs(uint32_t receiverPoints) {
-    std::vector<PairSpec> pairs(4);
+std::vector<GeneratedPair> ResultSetGenerator::standardPairs(uint32_t receiverPoints) {
+    std::vector<GeneratedPair> pairs(4);
     pairs[0] = {1, 1, 2, 0, receiverPoints, {}, {}, {}};
     pairs[1] = {1, 1, 2, 4, receiverPoints, {}, {}, {}};
     pairs[2] = {8, 3, 3, 0, receiverPoints, {}, {}, {}};
@@ -118,8 +118,8 @@ GeneratorOptions ResultSetGenerator::sampleOptions() {
 }
 
 void ResultSetGenerator::deriveSets() {
-    auto setOf = [this](uint32_t id) -> SetSpec& {
-        for (SetSpec& set : sets_) {
+    auto setOf = [this](uint32_t id) -> GeneratedSet& {
+        for (GeneratedSet& set : sets_) {
             if (set.id == id) {
                 return set;
             }
@@ -128,16 +128,16 @@ void ResultSetGenerator::deriveSets() {
         return sets_.back();
     };
     std::set<uint32_t> singleReceivers;
-    for (const PairSpec& pair : pairs_) {
+    for (const GeneratedPair& pair : pairs_) {
         if (pair.kind != 1 && pair.kind != 8 && pair.kind != 9) {
             throw std::invalid_argument("pair kind must be 1, 8 or 9");
         }
         if (pair.kind == 8 && pair.txSetId != pair.rxSetId) {
             throw std::invalid_argument("a monostatic pair has one set");
         }
-        SetSpec& tx = setOf(pair.txSetId);
+        GeneratedSet& tx = setOf(pair.txSetId);
         tx.transmits = true;
-        SetSpec& rx = setOf(pair.rxSetId);
+        GeneratedSet& rx = setOf(pair.rxSetId);
         rx.receives = true;
         const uint32_t single = static_cast<uint32_t>(std::max(pair.singlePointIndex, 0)) + 1;
         if (pair.kind == 1) {
@@ -206,12 +206,13 @@ std::optional<std::string> ResultSetGenerator::pathIdText(size_t pair, uint32_t 
 }
 
 std::string ResultSetGenerator::pathIdFileName(size_t pair, uint32_t point) const {
-    const PairSpec& pairSpec = pairs_.at(pair);
+    const GeneratedPair& generatedPair = pairs_.at(pair);
     // Monostatic results name the file by the receiver point on both sides.
     const uint32_t txPoint =
-        pairSpec.kind == 8 ? point : static_cast<uint32_t>(pairSpec.singlePointIndex);
-    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m", pairSpec.txSetId & 0xFFFFu,
-                  txPoint + 1, pairSpec.rxSetId & 0xFFFFu, point + 1);
+        generatedPair.kind == 8 ? point : static_cast<uint32_t>(generatedPair.singlePointIndex);
+    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m",
+                  generatedPair.txSetId & 0xFFFFu, txPoint + 1, generatedPair.rxSetId & 0xFFFFu,
+                  point + 1);
 }
 
 std::vector<ResultSetGenerator::PathFileSpan> ResultSetGenerator::pathFileSpans() const {
@@ -234,7 +235,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
     index.origin.latitude = 39.7392;
     index.origin.longitude = -104.9903;
     index.origin.height = 1600.0;
-    for (const SetSpec& set : sets_) {
+    for (const GeneratedSet& set : sets_) {
         binary::LocationFileEntry entry;
         entry.fileName = format("set%03u.loc", set.id);
         entry.txSetId = set.transmits ? static_cast<int32_t>(set.id) : -1;
@@ -244,7 +245,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
         index.locationFiles.push_back(entry);
     }
     index.instanceFiles.push_back("run.inst");
-    for (const SetSpec& set : sets_) {
+    for (const GeneratedSet& set : sets_) {
         if (set.transmits) {
             index.antennaFiles.push_back({format("set%03u.tx.ant", set.id), "tx", set.id});
         }
@@ -253,7 +254,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
         }
     }
     for (const PathFileSpan& span : pathFileSpans()) {
-        const PairSpec& pair = pairs_[span.pair];
+        const GeneratedPair& pair = pairs_[span.pair];
         binary::PathFileEntry entry;
         entry.fileName = format("paths.pair%02u.pts%06u-%06u.bin", static_cast<uint32_t>(span.pair),
                                 span.firstPoint, span.lastPoint);
@@ -293,7 +294,7 @@ bool ResultSetGenerator::gzipOf(size_t fileNumber) const {
 
 std::vector<uint8_t> ResultSetGenerator::pathFileBytes(const PathFileSpan& span,
                                                        PreambleForm form) const {
-    const PairSpec& pair = pairs_[span.pair];
+    const GeneratedPair& pair = pairs_[span.pair];
     PathResultsDescription file;
     file.form = form;
     file.kindCode = static_cast<uint16_t>(pair.kind);
@@ -327,14 +328,14 @@ void ResultSetGenerator::write(const std::string& directory) const {
     save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
 
     for (size_t s = 0; s < sets_.size(); ++s) {
-        const SetSpec& pairSpec = sets_[s];
+        const GeneratedSet& generatedSet = sets_[s];
         save(index.locationFiles[s].fileName, [&](PreambleForm form) {
             binary::StationaryLocations set(binary::Cartesian);
             set.startPoint = 0;
-            set.stopPoint = pairSpec.points - 1;
-            set.txElementCount = pairSpec.transmits ? options_.txElements : 0;
-            set.rxElementCount = pairSpec.receives ? options_.rxElements : 0;
-            for (uint32_t k = 0; k < pairSpec.points; ++k) {
+            set.stopPoint = generatedSet.points - 1;
+            set.txElementCount = generatedSet.transmits ? options_.txElements : 0;
+            set.rxElementCount = generatedSet.receives ? options_.rxElements : 0;
+            for (uint32_t k = 0; k < generatedSet.points; ++k) {
                 set.locationValues.push_back(1.5 + 0.01 * (k % 100));
                 binary::StationaryLocation location(binary::Cartesian);
                 location.pointId = static_cast<int32_t>(k + 1);
@@ -346,7 +347,7 @@ void ResultSetGenerator::write(const std::string& directory) const {
                     auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
                     point.x = 10.0 * (k % 300) + 0.05 * j;
                     point.y = 10.0 * (k / 300);
-                    point.z = 1.5 + 20.0 * pairSpec.transmits;
+                    point.z = 1.5 + 20.0 * generatedSet.transmits;
                     return made;
                 };
                 for (uint16_t j = 0; j < set.txElementCount; ++j) {
