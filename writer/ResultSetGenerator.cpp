@@ -85,6 +85,17 @@ PathElementValues elementValuesFor(Sequence& sequence, double distance, uint16_t
     return element;
 }
 
+// Element j of location k, the transmitters' 20 m above the receivers.
+binary::TxRxElement elementAt(uint32_t k, uint16_t j, bool transmits) {
+    binary::TxRxElement made(binary::Cartesian);
+    made.elementId = j + 1;
+    auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
+    point.x = 10.0 * (k % 300) + 0.05 * j;
+    point.y = 10.0 * (k / 300);
+    point.z = 1.5 + 20.0 * transmits;
+    return made;
+}
+
 }  // namespace
 
 ResultSetGenerator::ResultSetGenerator(GeneratorOptions options) : options_(std::move(options)) {
@@ -318,90 +329,62 @@ std::vector<uint8_t> ResultSetGenerator::pathFileBytes(const PathFileSpan& span,
     return pathResultsBytes(file);
 }
 
-void ResultSetGenerator::write(const std::string& directory) const {
-    const binary::BinaryIndex index = this->index();
-    size_t fileNumber = 0;
-    auto save = [&](const std::string& name, auto&& bytesFor) {
-        const size_t number = fileNumber++;
-        saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
-    };
-    save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
-
-    for (size_t s = 0; s < sets_.size(); ++s) {
-        const GeneratedSet& generatedSet = sets_[s];
-        save(index.locationFiles[s].fileName, [&](PreambleForm form) {
-            binary::StationaryLocations set(binary::Cartesian);
-            set.startPoint = 0;
-            set.stopPoint = generatedSet.points - 1;
-            set.txElementCount = generatedSet.transmits ? options_.txElements : 0;
-            set.rxElementCount = generatedSet.receives ? options_.rxElements : 0;
-            for (uint32_t k = 0; k < generatedSet.points; ++k) {
-                set.locationValues.push_back(1.5 + 0.01 * (k % 100));
-                binary::StationaryLocation location(binary::Cartesian);
-                location.pointId = static_cast<int32_t>(k + 1);
-                location.txElementCount = set.txElementCount;
-                location.rxElementCount = set.rxElementCount;
-                auto element = [&](uint16_t j) {
-                    binary::TxRxElement made(binary::Cartesian);
-                    made.elementId = j + 1;
-                    auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
-                    point.x = 10.0 * (k % 300) + 0.05 * j;
-                    point.y = 10.0 * (k / 300);
-                    point.z = 1.5 + 20.0 * generatedSet.transmits;
-                    return made;
-                };
-                for (uint16_t j = 0; j < set.txElementCount; ++j) {
-                    location.txElements.push_back(element(j));
-                }
-                for (uint16_t j = 0; j < set.rxElementCount; ++j) {
-                    location.rxElements.push_back(element(j));
-                }
-                set.locations.push_back(std::move(location));
-            }
-            return stationaryLocationsBytes(set, form);
-        });
-    }
-
-    save(index.instanceFiles.front(), [&](PreambleForm form) {
-        binary::Instances set;
-        for (uint16_t i = 0; i < options_.instances; ++i) {
-            binary::InstanceRecord record;
-            record.temperature = 15.0 + 5.0 * i;
-            record.pressure = 1013.25 - 10.0 * i;
-            record.humidity = 50.0 + i;
-            set.instances.push_back(record);
+binary::StationaryLocations ResultSetGenerator::locationsOf(const GeneratedSet& generated) const {
+    binary::StationaryLocations set(binary::Cartesian);
+    set.startPoint = 0;
+    set.stopPoint = generated.points - 1;
+    set.txElementCount = generated.transmits ? options_.txElements : 0;
+    set.rxElementCount = generated.receives ? options_.rxElements : 0;
+    for (uint32_t k = 0; k < generated.points; ++k) {
+        set.locationValues.push_back(1.5 + 0.01 * (k % 100));
+        binary::StationaryLocation location(binary::Cartesian);
+        location.pointId = static_cast<int32_t>(k + 1);
+        location.txElementCount = set.txElementCount;
+        location.rxElementCount = set.rxElementCount;
+        for (uint16_t j = 0; j < set.txElementCount; ++j) {
+            location.txElements.push_back(elementAt(k, j, generated.transmits));
         }
-        return instancesBytes(set, form);
-    });
-
-    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
-        save(entry.fileName, [&](PreambleForm form) {
-            binary::AntennaData antenna(binary::Cartesian);
-            antenna.setId = entry.auxWord;
-            antenna.role = entry.auxName == "tx" ? 't' : 'r';
-            antenna.firstCount = options_.instances;
-            antenna.secondCount = 1;
-            for (uint16_t i = 0; i < options_.instances; ++i) {
-                antenna.gainFactor.push_back(1.0);
-                antenna.frequency.push_back(2.4e9 + 1e8 * i);
-                antenna.levelDb.push_back(0.0);
-                antenna.scale.push_back(1.0);
-                if (antenna.role == 't') {
-                    antenna.inputPower.push_back(1.0);
-                } else {
-                    antenna.rxPowerFactor.push_back(1.0);
-                }
-            }
-            return antennaBytes(antenna, form);
-        });
+        for (uint16_t j = 0; j < set.rxElementCount; ++j) {
+            location.rxElements.push_back(elementAt(k, j, generated.transmits));
+        }
+        set.locations.push_back(std::move(location));
     }
+    return set;
+}
 
-    const std::vector<PathFileSpan> spans = pathFileSpans();
-    for (size_t k = 0; k < spans.size(); ++k) {
-        save(index.pathFiles[k].fileName,
-             [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
+binary::Instances ResultSetGenerator::instanceSet() const {
+    binary::Instances set;
+    for (uint16_t i = 0; i < options_.instances; ++i) {
+        binary::InstanceRecord record;
+        record.temperature = 15.0 + 5.0 * i;
+        record.pressure = 1013.25 - 10.0 * i;
+        record.humidity = 50.0 + i;
+        set.instances.push_back(record);
     }
+    return set;
+}
 
+binary::AntennaData ResultSetGenerator::antennaOf(const binary::AntennaFileEntry& entry) const {
+    binary::AntennaData antenna(binary::Cartesian);
+    antenna.setId = entry.auxWord;
+    antenna.role = entry.auxName == "tx" ? 't' : 'r';
+    antenna.firstCount = options_.instances;
+    antenna.secondCount = 1;
+    for (uint16_t i = 0; i < options_.instances; ++i) {
+        antenna.gainFactor.push_back(1.0);
+        antenna.frequency.push_back(2.4e9 + 1e8 * i);
+        antenna.levelDb.push_back(0.0);
+        antenna.scale.push_back(1.0);
+        if (antenna.role == 't') {
+            antenna.inputPower.push_back(1.0);
+        } else {
+            antenna.rxPowerFactor.push_back(1.0);
+        }
+    }
+    return antenna;
+}
+
+void ResultSetGenerator::writePathIdFiles(const std::string& directory) const {
     for (size_t pair = 0; pair < pairs_.size(); ++pair) {
         for (uint32_t point = 0; point < pairs_[pair].receiverPoints; ++point) {
             const std::optional<std::string> text = pathIdText(pair, point);
@@ -411,6 +394,34 @@ void ResultSetGenerator::write(const std::string& directory) const {
             }
         }
     }
+}
+
+// Binary files in the order formOf and gzipOf number them, then the identifier files.
+void ResultSetGenerator::write(const std::string& directory) const {
+    const binary::BinaryIndex index = this->index();
+    size_t fileNumber = 0;
+    auto save = [&](const std::string& name, auto&& bytesFor) {
+        const size_t number = fileNumber++;
+        saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
+    };
+    save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
+    for (size_t s = 0; s < sets_.size(); ++s) {
+        save(index.locationFiles[s].fileName, [&](PreambleForm form) {
+            return stationaryLocationsBytes(locationsOf(sets_[s]), form);
+        });
+    }
+    save(index.instanceFiles.front(),
+         [&](PreambleForm form) { return instancesBytes(instanceSet(), form); });
+    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
+        save(entry.fileName,
+             [&](PreambleForm form) { return antennaBytes(antennaOf(entry), form); });
+    }
+    const std::vector<PathFileSpan> spans = pathFileSpans();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        save(index.pathFiles[k].fileName,
+             [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
+    }
+    writePathIdFiles(directory);
 }
 
 }  // namespace tarvix::writer

@@ -9,7 +9,10 @@
 
 #include "writer/PathResultsWriter.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 namespace tarvix::writer {
 
@@ -117,6 +120,10 @@ class ResultSetGenerator {
         bool receives = false;
     };
     void deriveSets();
+    binary::StationaryLocations locationsOf(const GeneratedSet& generated) const;
+    binary::Instances instanceSet() const;
+    binary::AntennaData antennaOf(const binary::AntennaFileEntry& entry) const;
+    void writePathIdFiles(const std::string& directory) const;
     std::vector<uint8_t> pathFileBytes(const PathFileSpan& span, PreambleForm form) const;
 
     GeneratorOptions options_;
