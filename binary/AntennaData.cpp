@@ -4,12 +4,12 @@
 
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/ReservedBytes.h>
 
 namespace tarvix::binary {
 
 namespace {
 
-constexpr size_t kCurrentReserved = 11;
 constexpr size_t kSmallestEntryBytes = 24;
 
 struct Entry {
@@ -44,12 +44,7 @@ void readFixedStart(BinaryStream& stream, AntennaData& antenna) {
     stream.seek(0, BinaryStream::FromStart);
     const bool current = readFileHeader(antenna.header, stream);
     stream.readValue(antenna.coordSystem);
-    if (current) {
-        stream.read(antenna.reserved.data(), 1, kCurrentReserved);
-    } else {
-        stream.read(antenna.reserved.data() + kCurrentReserved, 1,
-                    antenna.reserved.size() - kCurrentReserved);
-    }
+    readReserved(stream, antenna.reserved, AntennaData::kCurrentReservedBytes, current);
 }
 
 uint8_t pointCode(uint16_t coordSystem) {
