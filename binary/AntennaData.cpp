@@ -47,10 +47,6 @@ void readFixedStart(BinaryStream& stream, AntennaData& antenna) {
     readReserved(stream, antenna.reserved, AntennaData::kCurrentReservedBytes, current);
 }
 
-uint8_t pointCode(uint16_t coordSystem) {
-    return static_cast<uint8_t>(coordSystem & 0xFFu);
-}
-
 // Bytes after the current position, counted by reading when the stream cannot tell (gzip).
 // The position and the short flag are left as they were.
 uint64_t bytesLeft(BinaryStream& stream) {
@@ -97,14 +93,14 @@ bool entryAt(const std::vector<double>& list, int index, double fallback, double
 
 }  // namespace
 
-AntennaData::AntennaData(uint16_t code) : coordSystem(code), phaseReference(pointCode(code)) {
+AntennaData::AntennaData(uint16_t code) : coordSystem(code), phaseReference(pointCodeOf(code)) {
     reserved.fill('x');
 }
 
 AntennaData::AntennaData(BinaryStream& stream) {
     readFixedStart(stream, *this);
     reserved.fill('x');
-    phaseReference = phaseReferenceFromFile(stream, pointCode(coordSystem));
+    phaseReference = phaseReferenceFromFile(stream, pointCodeOf(coordSystem));
 }
 
 bool AntennaData::gainFactorAt(int index, double& value) const {
@@ -128,7 +124,7 @@ bool AntennaData::scaleAt(int index, double& value) const {
 
 BinaryStream& operator>>(BinaryStream& stream, AntennaData& antenna) {
     readFixedStart(stream, antenna);
-    antenna.phaseReference = phaseReferenceFromFile(stream, pointCode(antenna.coordSystem));
+    antenna.phaseReference = phaseReferenceFromFile(stream, pointCodeOf(antenna.coordSystem));
     stream >> antenna.phaseReference;
     stream.readValue(antenna.setId);
     stream.readValue(antenna.role);

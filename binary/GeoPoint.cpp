@@ -34,6 +34,10 @@ std::unique_ptr<GeoPoint> CartesianPoint::clone() const {
     return std::make_unique<CartesianPoint>(*this);
 }
 
+uint8_t pointCodeOf(uint16_t coordSystemWord) {
+    return static_cast<uint8_t>(coordSystemWord & 0xFFu);
+}
+
 std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem) {
     switch (coordSystem) {
         case Cartesian:

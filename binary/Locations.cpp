@@ -47,7 +47,7 @@ BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
     readBoundedValues(stream, n, set.locationValues);
     stream.readValue(set.trailingValue);
 
-    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const uint8_t code = pointCodeOf(set.coordSystem);
     const size_t recordBytes = recordFileSize(4, set.txElementCount, set.rxElementCount, code);
     readBoundedList(stream, n, recordBytes, set.locations, [&](StationaryLocation& location) {
         location.coordSystem = code;
@@ -75,7 +75,7 @@ BinaryStream& operator>>(BinaryStream& stream, TimeSeriesLocations& set) {
     readBoundedValues(stream, set.locationCount, set.locationValues);
     stream.readValue(set.trailingValue);
 
-    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const uint8_t code = pointCodeOf(set.coordSystem);
     const size_t recordBytes = recordFileSize(16, set.txElementCount, set.rxElementCount, code);
     readBoundedList(stream, set.locationCount, recordBytes, set.locations,
                     [&](TimeSeriesLocation& location) {
