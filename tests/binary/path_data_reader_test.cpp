@@ -11,6 +11,7 @@
 #include "writer/TextIndexWriter.h"
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/PathResults.h>
 
 using namespace tarvix;
 using binary::PathDataReader;
@@ -357,8 +358,8 @@ TEST_F(PathDataReaderTest, GzipFileIsQueriedPointAfterPoint) {
                     ASSERT_TRUE(
                         reader.queryPathData(angles, binary::ResultType::Angles, p, t, r, i));
                     ASSERT_EQ(cir.rowCount(), 3u);
-                    EXPECT_EQ(cir.row(2)[2], 1e-6 * (p + 1) * 16);
-                    EXPECT_EQ(angles.row(1)[2], 0.001 * (2 * t + r));
+                    EXPECT_EQ(binary::cirRowAt(cir, 2).power, 1e-6 * (p + 1) * 16);
+                    EXPECT_EQ(binary::angleRowAt(angles, 1).aoaPhi, 0.001 * (2 * t + r));
                 }
             }
         }
