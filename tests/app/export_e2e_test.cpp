@@ -1,6 +1,5 @@
 // rayfold run on generated results directories; stdout and every CSV byte compared with what
 // the generator's model says they must be.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -418,12 +417,12 @@ TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {
     EXPECT_EQ(run.status, 1);
 }
 
-TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
+class Sample : public rayfold::test::TempDirTest {};
+
+TEST_F(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
     // Exported from a copy, so the source tree stays clean.
     const std::string source = std::string(RAYFOLD_SOURCE_DIR) + "/examples/sample";
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rayfold-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string directory = std::filesystem::canonical(pattern).string();
+    const std::string directory = dir_;
     for (const auto& item : std::filesystem::directory_iterator(source)) {
         if (item.path().extension() != ".csv") {
             std::filesystem::copy_file(item.path(),
@@ -447,7 +446,6 @@ TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
                            "\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(rayfold::test::csvFilesIn(directory), expected.files);
-    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
