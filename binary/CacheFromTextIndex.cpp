@@ -8,17 +8,9 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/TextLines.h>
 
 namespace tarvix::binary {
-
-namespace {
-
-bool isSkippedLine(const QString& line) {
-    return line.isEmpty() || line.startsWith('#') || line.startsWith(QStringLiteral("//")) ||
-           line.startsWith('!');
-}
-
-}  // namespace
 
 void BinaryOutputFileWrapper::joinTail(QStringList& parts, int n) {
     if (n < 1 || parts.size() <= n) {
@@ -37,7 +29,7 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
         QTextStream text(&file);
         while (!text.atEnd()) {
             const QString line = text.readLine();
-            if (isSkippedLine(line)) {
+            if (isSkippedTextLine(line)) {
                 continue;
             }
             QStringList parts = line.split(' ');
