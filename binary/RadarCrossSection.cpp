@@ -10,7 +10,8 @@
 
 #include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
 #include <rayfold/binary/BinaryFileHeader.h>
-#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/PathResults.h>
 
 namespace tarvix::binary {
 
@@ -265,31 +266,6 @@ bool radarCrossSectionRows(BinaryOutputFileWrapper& wrapper, ResultType resultTy
     const double l = wrapper.pathKind() == PathKind::PointToSet ? geometry.m : geometry.j;
     fillCrossSections(rows, a1, a2, RadarEquation(terms, propagation, l, rxPowerFactor));
     return true;
-}
-
-bool PathDataReader::queryRadarCrossSection(ResultRows& rows, ResultType resultType,
-                                            CachedFile& file, BinaryStream& stream, uint64_t offset,
-                                            uint32_t point, uint16_t txElement, uint16_t rxElement,
-                                            uint16_t instance) {
-    if (uint32_t{rxElement} + 1u >= file.header.rxElementCount) {
-        return false;
-    }
-    double rxPowerFactor = 0.0;
-    if (!wrapper_.rxAntenna().rxPowerFactorAt(instance, rxPowerFactor)) {
-        return false;
-    }
-    // Both reads decode one loaded path list with one filter, so row j of each is one path.
-    const PathTypeFilter filter{resultType == ResultType::RadarCrossSection ? AggregatePOPath
-                                                                            : TimeBinPath};
-    ResultRows first;
-    ResultRows second;
-    if (!loadBlock(file, stream, offset) ||
-        !decodeCirRows(file.block, txElement, rxElement, instance, filter, first) ||
-        !decodeCirRows(file.block, txElement, rxElement + 1, instance, filter, second)) {
-        return false;
-    }
-    return radarCrossSectionRows(wrapper_, resultType, first, second, point, instance,
-                                 rxPowerFactor, rows);
 }
 
 }  // namespace tarvix::binary
