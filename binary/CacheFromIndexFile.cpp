@@ -225,38 +225,12 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
             return false;
         }
         if (type == 's') {
-            StationaryLocations set(0);
-            stream >> set;
-            stream.close();
-            const uint32_t start = set.startPoint;
-            const uint32_t stop = set.stopPoint;
-            stationaryLocations_.push_back(StationaryLocationSet{start, stop, std::move(set)});
-            report(DiagnosticKind::Note,
-                   QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
-                           "Stop Pt:%3, Single pt File Num:%4")
-                       .arg(listedName(entry.fileName), unsignedText(start), unsignedText(stop),
-                            QString::number(singleSide)),
-                   path);
-            if (singleSide >= 0) {
-                const QString sidePath =
-                    directory + "/" +
-                    listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
-                if (!readSinglePointSide(sidePath)) {
-                    return false;
-                }
+            if (!readStationaryLocations(stream, path, listedName(entry.fileName), directory,
+                                         singleSide)) {
+                return false;
             }
         } else {
-            TimeSeriesLocations set(0);
-            stream >> set;
-            stream.close();
-            const float start = set.startTime;
-            const float stop = set.stopTime;
-            timeSeriesLocations_.push_back(TimeSeriesLocationSet{start, stop, std::move(set)});
-            report(DiagnosticKind::Note,
-                   QString("Build binary cache: Found time series loc: %1, Start Time: "
-                           "%2, Stop Time: %3")
-                       .arg(listedName(entry.fileName), timeText(start), timeText(stop)),
-                   path);
+            readTimeSeriesLocations(stream, path, listedName(entry.fileName));
         }
     }
     if (locationKind_ == ' ') {
@@ -266,6 +240,44 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
                         setText(rxSetId_));
     }
     return true;
+}
+
+bool BinaryOutputFileWrapper::readStationaryLocations(BinaryStream& stream, const QString& path,
+                                                      const QString& name, const QString& directory,
+                                                      int singleSide) {
+    StationaryLocations set(0);
+    stream >> set;
+    stream.close();
+    const uint32_t start = set.startPoint;
+    const uint32_t stop = set.stopPoint;
+    stationaryLocations_.push_back(StationaryLocationSet{start, stop, std::move(set)});
+    report(DiagnosticKind::Note,
+           QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
+                   "Stop Pt:%3, Single pt File Num:%4")
+               .arg(name, unsignedText(start), unsignedText(stop), QString::number(singleSide)),
+           path);
+    if (singleSide < 0) {
+        return true;
+    }
+    const QString sidePath =
+        directory + "/" +
+        listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
+    return readSinglePointSide(sidePath);
+}
+
+void BinaryOutputFileWrapper::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
+                                                      const QString& name) {
+    TimeSeriesLocations set(0);
+    stream >> set;
+    stream.close();
+    const float start = set.startTime;
+    const float stop = set.stopTime;
+    timeSeriesLocations_.push_back(TimeSeriesLocationSet{start, stop, std::move(set)});
+    report(DiagnosticKind::Note,
+           QString("Build binary cache: Found time series loc: %1, Start Time: "
+                   "%2, Stop Time: %3")
+               .arg(name, timeText(start), timeText(stop)),
+           path);
 }
 
 bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {
