@@ -26,9 +26,9 @@ using rayfold::test::loadedLines;
 using rayfold::test::readText;
 using rayfold::test::runHead;
 using rayfold::test::runRayfold;
+using tarvix::writer::GeneratedPair;
 using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
-using tarvix::writer::PairSpec;
 using tarvix::writer::ResultSetGenerator;
 
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ GeneratedPath onePath(double power) {
 
 // Point-to-set pairs of `points` receiver points, one path per point, 1 x 1 elements, one
 // instance, all plain files.
-GeneratorOptions onePathPairs(std::vector<PairSpec> pairs) {
+GeneratorOptions onePathPairs(std::vector<GeneratedPair> pairs) {
     GeneratorOptions options;
     options.txElements = 1;
     options.rxElements = 1;
@@ -58,8 +58,8 @@ GeneratorOptions onePathPairs(std::vector<PairSpec> pairs) {
     return options;
 }
 
-PairSpec pointToSet(uint32_t txSetId, uint32_t points) {
-    PairSpec pair;
+GeneratedPair pointToSet(uint32_t txSetId, uint32_t points) {
+    GeneratedPair pair;
     pair.txSetId = txSetId;
     pair.receiverPoints = points;
     return pair;
