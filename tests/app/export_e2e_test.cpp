@@ -2,6 +2,7 @@
 // the generator's model says they must be.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -33,6 +34,69 @@ using tarvix::writer::ResultSetGenerator;
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The readers' notes on legacy files each path file entry's block should hold, per pair of the
+// generator's list; order within a block is left to the cache.
+struct LegacyNotes {
+    int locationFiles = 0;
+    int pathFiles = 0;
+};
+
+// Output with the "Legacy ..." lines taken out, and those lines of each "Processing" block,
+// sorted, so that they compare whatever order the reads come in.
+struct SplitOutput {
+    std::string rest;
+    std::vector<std::string> notesPerBlock;
+};
+
+SplitOutput splitLegacyNotes(const std::string& out) {
+    SplitOutput split;
+    std::vector<std::vector<std::string>> blocks;
+    for (size_t at = 0; at < out.size();) {
+        const size_t newline = out.find('\n', at);
+        const size_t end = newline == std::string::npos ? out.size() : newline + 1;
+        const std::string line = out.substr(at, end - at);
+        at = end;
+        if (line.starts_with("  Processing binary paths file: ")) {
+            blocks.emplace_back();
+        }
+        if (!line.starts_with("Legacy ")) {
+            split.rest += line;
+        } else if (!blocks.empty()) {
+            blocks.back().push_back(line);
+        } else {
+            split.rest += line;  // outside any block: left for the exact comparison to catch
+        }
+    }
+    for (std::vector<std::string>& block : blocks) {
+        std::sort(block.begin(), block.end());
+        std::string joined;
+        for (const std::string& line : block) {
+            joined += line;
+        }
+        split.notesPerBlock.push_back(joined);
+    }
+    return split;
+}
+
+// Per path file entry of the index, the notes of its pair, sorted as splitLegacyNotes sorts.
+std::vector<std::string> expectedNotes(const ResultSetGenerator& generator,
+                                       const std::vector<LegacyNotes>& perPair) {
+    std::vector<std::string> blocks;
+    for (const ResultSetGenerator::PathFileSpan& span : generator.pathFileSpans()) {
+        std::string block;
+        if (!perPair.empty()) {
+            for (int k = 0; k < perPair.at(span.pair).pathFiles; ++k) {
+                block += "Legacy paths file...\n";
+            }
+            for (int k = 0; k < perPair.at(span.pair).locationFiles; ++k) {
+                block += "Legacy stationary locations file...\n";
+            }
+        }
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
 GeneratedPath madePath(uint32_t id, double power, double phase, double toa,
                        PathElementValues angles = {}) {
     GeneratedPath made;
@@ -57,8 +121,10 @@ class Export : public rayfold::test::TempDirTest {
   protected:
     // Generates into a fresh subdirectory, runs rayfold on it and checks stdout, the exit status
     // and the exact set of CSV files against the model.
+    // `legacy` gives the notes of each pair; empty: a set with no legacy file.
     void expectExportMatchesModel(const ResultSetGenerator& generator, const std::string& name,
-                                  const ExportModel* customModel = nullptr) {
+                                  const ExportModel* customModel = nullptr,
+                                  const std::vector<LegacyNotes>& legacy = {}) {
         const std::string directory = makeDir(name);
         generator.write(directory);
         ExportModel defaultModel(generator, directory);
@@ -68,9 +134,11 @@ class Export : public rayfold::test::TempDirTest {
         std::string tail = expected.allWritten
                                ? ""
                                : "  Error: Unable to write CSV files for: " + directory + "\n";
-        EXPECT_EQ(run.out, runHead({directory}) +
-                               loadedLines(directory, directory + "/results.bin.idx") +
-                               expected.out + tail + "\n");
+        const SplitOutput split = splitLegacyNotes(run.out);
+        EXPECT_EQ(split.rest, runHead({directory}) +
+                                  loadedLines(directory, directory + "/results.bin.idx") +
+                                  expected.out + tail + "\n");
+        EXPECT_EQ(split.notesPerBlock, expectedNotes(generator, legacy));
         EXPECT_EQ(run.status, expected.allWritten && !expected.skipped ? 0 : 1);
         EXPECT_EQ(rayfold::test::csvFilesIn(directory), expected.files);
     }
@@ -92,16 +160,27 @@ class Export : public rayfold::test::TempDirTest {
 };
 
 TEST_F(Export, GeneratedSetsInEveryFormMatchTheModel) {
+    // The standard pairs (1 -> 2 from point 0, 1 -> 2 from point 4, monostatic 3, 5 -> 4),
+    // 7 receiver points each. Every entry reads its pair's locations (the swept side's file and,
+    // for the point-to-set and many-to-point kinds, the single side's file once more), then each
+    // path file of the pair once for the cache and once more for the counts of its first point.
+    // Legacy: every file; 5 points a file gives 2 path files a pair.
+    const std::vector<LegacyNotes> allLegacy = {{2, 4}, {2, 4}, {1, 4}, {2, 4}};
+    // Mixed: the odd-numbered files (index 0, locations of sets 1, 2, 3, 5, 4 as 1 to 5,
+    // instances 6, antennas 7 to 12, path files from 13); 2 points a file gives 4 path files a
+    // pair, of which the first and third are legacy. Legacy locations: sets 1, 3 and 4.
+    const std::vector<LegacyNotes> mixed = {{1, 4}, {1, 4}, {1, 4}, {1, 4}};
     struct Case {
         const char* name;
         FileForms forms;
         Compression compression;
         uint32_t pointsPerFile;
+        std::vector<LegacyNotes> legacy;
     } cases[] = {
-        {"current-plain", FileForms::Current, Compression::Plain, 4},
-        {"current-gzip", FileForms::Current, Compression::Gzip, 3},
-        {"legacy-plain", FileForms::Legacy, Compression::Plain, 5},
-        {"mixed", FileForms::Mixed, Compression::Mixed, 2},
+        {"current-plain", FileForms::Current, Compression::Plain, 4, {}},
+        {"current-gzip", FileForms::Current, Compression::Gzip, 3, {}},
+        {"legacy-plain", FileForms::Legacy, Compression::Plain, 5, allLegacy},
+        {"mixed", FileForms::Mixed, Compression::Mixed, 2, mixed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +191,7 @@ TEST_F(Export, GeneratedSetsInEveryFormMatchTheModel) {
         options.compression = c.compression;
         options.seed = 11;
         options.missingPathIdFiles = {{0, 1}, {2, 6}, {3, 0}};
-        expectExportMatchesModel(ResultSetGenerator(options), c.name);
+        expectExportMatchesModel(ResultSetGenerator(options), c.name, nullptr, c.legacy);
     }
 }
 
@@ -441,9 +520,13 @@ TEST_F(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
 
     const rayfold::test::ExpectedExport expected = ExportModel(generator, directory).expected();
     const rayfold::test::Outcome run = runRayfold({directory});
-    EXPECT_EQ(run.out, runHead({directory}) +
-                           loadedLines(directory, directory + "/results.bin.idx") + expected.out +
-                           "\n");
+    const SplitOutput split = splitLegacyNotes(run.out);
+    EXPECT_EQ(split.rest, runHead({directory}) +
+                              loadedLines(directory, directory + "/results.bin.idx") +
+                              expected.out + "\n");
+    // Mixed forms, 6 points, 4 a file: of each pair's two path files the first is legacy; the
+    // legacy locations are those of sets 1, 3 and 4 (see the mixed case above).
+    EXPECT_EQ(split.notesPerBlock, expectedNotes(generator, {{1, 2}, {1, 2}, {1, 2}, {1, 2}}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(rayfold::test::csvFilesIn(directory), expected.files);
 }

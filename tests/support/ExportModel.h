@@ -80,7 +80,9 @@ inline std::map<std::string, std::string> csvFilesIn(const std::string& director
 }
 
 struct ExpectedExport {
-    std::string out;                           // the directory's lines after "Loaded ..."
+    // The directory's lines after "Loaded ...", without the readers' "Legacy ..." notes: when
+    // a file is read is the cache's business, so each scenario states those lines itself.
+    std::string out;
     std::map<std::string, std::string> files;  // absolute path -> bytes
     bool allWritten = true;
     bool skipped = false;  // an error line skipped a combination or a point: exit status 1
@@ -146,79 +148,8 @@ class ExportModel {
     }
 
   private:
-    // Binary files are numbered index, locations, instances, antennas, path files.
-    size_t pathFileNumber(size_t k) const {
-        return 1 + index_.locationFiles.size() + index_.instanceFiles.size() +
-               index_.antennaFiles.size() + k;
-    }
-    bool legacy(size_t fileNumber) const {
-        return generator_.formOf(fileNumber) == tarvix::writer::PreambleForm::Legacy;
-    }
-
-    // The path file entries a reader over the pair keeps, in index order.
-    std::vector<size_t> cachedFiles(size_t pair) const {
-        const auto& generatedPair = generator_.pairs()[pair];
-        std::vector<size_t> files;
-        for (size_t k = 0; k < index_.pathFiles.size(); ++k) {
-            const auto& entry = index_.pathFiles[k];
-            if (entry.txSetId == static_cast<int32_t>(generatedPair.txSetId) &&
-                entry.rxSetId == static_cast<int32_t>(generatedPair.rxSetId) &&
-                (generatedPair.kind != 1 ||
-                 entry.singlePointIndex == generatedPair.singlePointIndex)) {
-                files.push_back(k);
-            }
-        }
-        return files;
-    }
-
-    // The readers announce every legacy location and path file they read.
-    std::string buildLines(size_t pair) const {
-        const auto& generatedPair = generator_.pairs()[pair];
-        std::string lines;
-        const int32_t tx = static_cast<int32_t>(generatedPair.txSetId);
-        const int32_t rx = static_cast<int32_t>(generatedPair.rxSetId);
-        std::optional<size_t> singleSide;
-        for (size_t s = 0; s < index_.locationFiles.size(); ++s) {
-            const auto& entry = index_.locationFiles[s];
-            if ((generatedPair.kind == 1 && entry.txSetId == tx && entry.locationSetId == tx) ||
-                (generatedPair.kind == 9 && entry.rxSetId == rx && entry.locationSetId == rx)) {
-                singleSide = s;
-            }
-        }
-        for (size_t s = 0; s < index_.locationFiles.size(); ++s) {
-            const auto& entry = index_.locationFiles[s];
-            if (generatedPair.kind == 1 ? entry.rxSetId == rx : entry.txSetId == tx) {
-                lines += legacy(1 + s) ? "Legacy stationary locations file...\n" : "";
-                if (singleSide && legacy(1 + *singleSide)) {
-                    lines += "Legacy stationary locations file...\n";
-                }
-            }
-        }
-        for (size_t k : cachedFiles(pair)) {
-            lines += legacy(pathFileNumber(k)) ? "Legacy paths file...\n" : "";
-        }
-        return lines;
-    }
-
     void exportPair(size_t pair, ExpectedExport& result) const {
         const auto& generatedPair = generator_.pairs()[pair];
-        result.out += buildLines(pair);
-        const std::vector<size_t> files = cachedFiles(pair);
-        // Counts come from the header of the file holding point 0, read once per file.
-        std::map<size_t, bool> headerRead;
-        auto readHeader = [&](uint32_t point) {
-            for (size_t k : files) {
-                if (spans_[k].firstPoint <= point && point <= spans_[k].lastPoint &&
-                    !headerRead[k]) {
-                    headerRead[k] = true;
-                    result.out += legacy(pathFileNumber(k)) ? "Legacy paths file...\n" : "";
-                }
-            }
-        };
-        readHeader(0);
-        const uint16_t nTx = generator_.txElements(pair);
-        const uint16_t nRx = generator_.rxElements(pair);
-        const uint16_t nInst = generator_.instances(pair);
         for (uint32_t p = 0; p < generatedPair.receiverPoints; ++p) {
             std::optional<IdEntries> entries = entriesOf(pair, p);
             if (!entries) {
@@ -227,9 +158,6 @@ class ExportModel {
                               " does not exist or could not be opened. No path interaction "
                               "strings will be exported.\n";
                 entries.emplace();
-            }
-            if (size_t{nTx} * nRx * nInst != 0) {
-                readHeader(p);
             }
             std::vector<GeneratedPath> kept;
             for (GeneratedPath& path : generator_.pathsAt(pair, p)) {
