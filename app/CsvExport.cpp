@@ -170,7 +170,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
     return exportResultSet(set, messages, report, unwatched);
 }
 
-bool exportResultSet(ResultSet& set) {
+bool exportResultSet(const ResultSet& set) {
     StandardStreamMessages messages;
     DirectoryReport report;
     report.directory = localPath(set.directory);

@@ -30,6 +30,6 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
 // The same with its lines and reasons on the standard streams. Its result alone cannot give the
 // exit status (skipped combinations do not fail the export): kept until every caller passes a
 // report.
-bool exportResultSet(ResultSet& set);
+bool exportResultSet(const ResultSet& set);
 
 }  // namespace rayfold

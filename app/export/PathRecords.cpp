@@ -5,6 +5,7 @@
 
 #include "app/run/RunMessages.h"
 #include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/PathResults.h>
 #include <rayfold/binary/ResultRows.h>
 
 namespace rayfold {
@@ -88,26 +89,27 @@ class Assembly {
     }
 
     // Checks of path k, in the order of their lines.
-    AssemblyFault rowsAgree(size_t k, const double* cir, const double* angles,
+    AssemblyFault rowsAgree(size_t k, const CirRow& cir, const AngleRow& angles,
                             const PathIdEntry& item, bool haveInteractions) {
-        if (cir[0] != angles[0] || (haveInteractions && cir[0] != double(item.pathId))) {
+        if (cir.pathId != angles.pathId ||
+            (haveInteractions && cir.pathId != double(item.pathId))) {
             std::ostringstream line;
-            line << "    Error: Mismatched path ids: " << cir[0] << " (CIR) - " << angles[0]
+            line << "    Error: Mismatched path ids: " << cir.pathId << " (CIR) - " << angles.pathId
                  << " (angles) - " << item.pathId << " (interactions); exiting.";
-            const bool rowsDiffer = cir[0] != angles[0];
+            const bool rowsDiffer = cir.pathId != angles.pathId;
             std::ostringstream why;
-            why << "path " << k << " of rx point " << point() << ": id " << cir[0]
+            why << "path " << k << " of rx point " << point() << ": id " << cir.pathId
                 << (rowsDiffer ? " in the CIR row, " : " in the path results, ")
-                << (rowsDiffer ? angles[0] : double(item.pathId))
+                << (rowsDiffer ? angles.pathId : double(item.pathId))
                 << (rowsDiffer ? " in the angle row" : " in the identifier file");
             return fail(AssemblyFault::RecordMismatch, line,
                         rowsDiffer ? sources_.pathResults : sources_.pathIds, why);
         }
-        if (cir[1] != angles[1]) {
-            return valuesDiffer(k, "source ids", cir[1], angles[1]);
+        if (cir.sourceId != angles.sourceId) {
+            return valuesDiffer(k, "source ids", cir.sourceId, angles.sourceId);
         }
-        if (cir[2] != angles[6]) {
-            return valuesDiffer(k, "power", cir[2], angles[6]);
+        if (cir.power != angles.power) {
+            return valuesDiffer(k, "power", cir.power, angles.power);
         }
         return AssemblyFault::None;
     }
@@ -130,17 +132,17 @@ class Assembly {
     RunMessages& messages_;
 };
 
-PathRecord toRecord(const double* cir, const double* angles, const std::string& interactions) {
+PathRecord toRecord(const CirRow& cir, const AngleRow& angles, const std::string& interactions) {
     PathRecord record;
-    record.pathId = toPathId(cir[0]);
+    record.pathId = toPathId(cir.pathId);
     record.interactions = interactions;
-    record.powerDbm = 10.0 * std::log10(cir[2]) + 30.0;
-    record.phaseDeg = cir[3] * kDegreesPerRadian;
-    record.toaSeconds = cir[4];
-    record.aoaPhiDeg = angles[2] * kDegreesPerRadian;
-    record.aoaThetaDeg = angles[3] * kDegreesPerRadian;
-    record.aodPhiDeg = angles[4] * kDegreesPerRadian;
-    record.aodThetaDeg = angles[5] * kDegreesPerRadian;
+    record.powerDbm = 10.0 * std::log10(cir.power) + 30.0;
+    record.phaseDeg = cir.phase * kDegreesPerRadian;
+    record.toaSeconds = cir.timeOfArrival;
+    record.aoaPhiDeg = angles.aoaPhi * kDegreesPerRadian;
+    record.aoaThetaDeg = angles.aoaTheta * kDegreesPerRadian;
+    record.aodPhiDeg = angles.aodPhi * kDegreesPerRadian;
+    record.aodThetaDeg = angles.aodTheta * kDegreesPerRadian;
     return record;
 }
 
@@ -179,8 +181,8 @@ AssemblyFault assemblePathRecords(tarvix::binary::PathDataReader& reader,
     static const PathIdEntry kNoEntry;
     records.reserve(cirCount);
     for (size_t k = 0; k < cirCount; ++k) {
-        const double* cir = cirRows.row(k);
-        const double* angles = angleRows.row(k);
+        const CirRow cir = tarvix::binary::cirRowAt(cirRows, k);
+        const AngleRow angles = tarvix::binary::angleRowAt(angleRows, k);
         const PathIdEntry& item = haveInteractions ? entries[k] : kNoEntry;
         const AssemblyFault fault = check.rowsAgree(k, cir, angles, item, haveInteractions);
         if (fault != AssemblyFault::None) {
