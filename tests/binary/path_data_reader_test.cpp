@@ -35,10 +35,18 @@ const std::vector<uint32_t> kMixedPaths = {pathId(1, kSpecular), pathId(2, kAggr
                                            pathId(3, kDisplay), pathId(4, kDiffuse),
                                            pathId(5, kTimeBin)};
 
-std::vector<double> column(const ResultRows& rows, size_t c) {
+std::vector<double> column(const ResultRows& rows, double binary::CirRow::*field) {
     std::vector<double> values;
     for (size_t k = 0; k < rows.rowCount(); ++k) {
-        values.push_back(rows.row(k)[c]);
+        values.push_back(binary::cirRowAt(rows, k).*field);
+    }
+    return values;
+}
+
+std::vector<double> column(const ResultRows& rows, double binary::AngleRow::*field) {
+    std::vector<double> values;
+    for (size_t k = 0; k < rows.rowCount(); ++k) {
+        values.push_back(binary::angleRowAt(rows, k).*field);
     }
     return values;
 }
@@ -105,19 +113,23 @@ TEST_F(PathDataReaderTest, BinaryIndexQueriesGiveTheSelectedPathTypes) {
     ResultRows cir;
     ASSERT_TRUE(reader.queryPathData(cir, binary::ResultType::Cir, 1, 1, 0, 1));
     EXPECT_EQ(cir.width, 5u);
-    EXPECT_EQ(column(cir, 0), cirIds);
-    EXPECT_EQ(column(cir, 1), (std::vector<double>{100, 102, 103}));
+    EXPECT_EQ(column(cir, &binary::CirRow::pathId), cirIds);
+    EXPECT_EQ(column(cir, &binary::CirRow::sourceId), (std::vector<double>{100, 102, 103}));
     // Point 1: power 2e-6 (k + 1)^2 for paths k = 0, 2, 3; phase 0.5 for instance 1.
-    EXPECT_EQ(column(cir, 2), (std::vector<double>{2e-6, 2e-6 * 9, 2e-6 * 16}));
-    EXPECT_EQ(column(cir, 3), (std::vector<double>{0.5, 0.5, 0.5}));
-    EXPECT_EQ(column(cir, 4), (std::vector<double>{1e-6, 1e-6 * 3, 1e-6 * 4}));
+    EXPECT_EQ(column(cir, &binary::CirRow::power),
+              (std::vector<double>{2e-6, 2e-6 * 9, 2e-6 * 16}));
+    EXPECT_EQ(column(cir, &binary::CirRow::phase), (std::vector<double>{0.5, 0.5, 0.5}));
+    EXPECT_EQ(column(cir, &binary::CirRow::timeOfArrival),
+              (std::vector<double>{1e-6, 1e-6 * 3, 1e-6 * 4}));
 
     ResultRows angles;
     ASSERT_TRUE(reader.queryPathData(angles, binary::ResultType::Angles, 1, 1, 0, 1));
     EXPECT_EQ(angles.width, 7u);
-    EXPECT_EQ(column(angles, 0), cirIds);
-    EXPECT_EQ(column(angles, 2), (std::vector<double>{0.001, 0.001, 0.001}));  // pair 1
-    EXPECT_EQ(column(angles, 3), (std::vector<double>{0.0, 0.01 * 2, 0.01 * 3}));
+    EXPECT_EQ(column(angles, &binary::AngleRow::pathId), cirIds);
+    EXPECT_EQ(column(angles, &binary::AngleRow::aoaPhi),
+              (std::vector<double>{0.001, 0.001, 0.001}));  // pair 1
+    EXPECT_EQ(column(angles, &binary::AngleRow::aoaTheta),
+              (std::vector<double>{0.0, 0.01 * 2, 0.01 * 3}));
 
     // The channel matrix takes aggregate_PO, specular and diffuse paths (k = 0, 1, 3): at point
     // 0 amplitudes 1e-3 (k + 1) add to 7e-3, divided by the square root of the input power.
@@ -136,7 +148,7 @@ TEST_F(PathDataReaderTest, TimeBinQueryTakesOnlyTimeBinPaths) {
                           1, 2, -1, -1, &messages_);
     ResultRows rows;
     ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::BinnedCir, 2, 0, 0, 0));
-    EXPECT_EQ(column(rows, 0), asDoubles({pathId(5, kTimeBin)}));
+    EXPECT_EQ(column(rows, &binary::CirRow::pathId), asDoubles({pathId(5, kTimeBin)}));
     // No angle bin paths in the file: the query holds, with no rows.
     ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::ArrivalThetaBins, 2, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), 0u);
@@ -238,7 +250,7 @@ TEST_F(PathDataReaderTest, TextIndexTakesEveryPathAndItsInputPowerFile) {
 
     ResultRows rows;
     ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0));
-    EXPECT_EQ(column(rows, 0), asDoubles(kMixedPaths));
+    EXPECT_EQ(column(rows, &binary::CirRow::pathId), asDoubles(kMixedPaths));
     ASSERT_TRUE(reader.queryPathData(rows, binary::ResultType::DepartureAngleBinRows, 1, 0, 0, 0));
     EXPECT_EQ(rows.rowCount(), kMixedPaths.size());
 
