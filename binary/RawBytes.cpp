@@ -1,5 +1,7 @@
 #include <rayfold/binary/RawBytes.h>
 
+#include <rayfold/binary/RegularFile.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,25 +24,19 @@ RawBytes::~RawBytes() {
 
 bool RawBytes::openFile(const std::string& path, std::string& reason) {
     close();
-    // Non-blocking, so that a FIFO is refused below instead of waiting for a writer.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-        reason = std::strerror(errno);
+    OpenedForReading opened = openForReading(path);
+    if (opened.error != 0) {
+        reason = std::strerror(opened.error);
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        reason = std::strerror(errno);
-        close();
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
+    const struct stat& info = opened.info;
+    fd_ = opened.file.release();
+    if (opened.isDirectory()) {
         reason = std::strerror(EISDIR);
         return true;
     }
-    // A FIFO would wait for a writer and a device never ends: neither is a result file.
-    if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
+    if (!opened.isRegular()) {
+        reason = kNotARegularFile;
         close();
         return false;
     }

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <rayfold/binary/RegularFile.h>
+
 namespace rayfold {
 
 namespace {
@@ -28,19 +30,8 @@ std::string blockingKind(const std::string& path, int& error) {
         return {};
     }
     error = 0;
-    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
-        return {};
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return "is a directory";
-    }
-    if (S_ISFIFO(info.st_mode)) {
-        return "is a FIFO";
-    }
-    if (S_ISSOCK(info.st_mode)) {
-        return "is a socket";
-    }
-    return "is a device";
+    const char* kind = tarvix::binary::unfitKind(info.st_mode);
+    return kind ? kind : std::string();
 }
 
 // "DIR/.NAME.ab12cd.tmp": hidden, and ending in ".tmp" so that it matches no pattern of results.
@@ -61,24 +52,20 @@ std::string temporaryName(const std::string& target) {
 // rewriting it would change nothing, and renaming over a file whose data is still being flushed
 // makes the file system wait, which is what re-running an export over its own files does.
 bool holdsExactly(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-                static_cast<uint64_t>(info.st_size) == bytes.size();
+    const tarvix::binary::OpenedForReading opened =
+        tarvix::binary::openForReading(path, O_NOFOLLOW);
+    bool same = opened.isRegular() && opened.info.st_nlink == 1 &&
+                static_cast<uint64_t>(opened.info.st_size) == bytes.size();
     std::string held(same ? bytes.size() : 0, '\0');
     size_t done = 0;
     while (same && done < held.size()) {
-        const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+        const ssize_t n = ::read(opened.file.get(), held.data() + done, held.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         same = n > 0;
         done += same ? static_cast<size_t>(n) : 0;
     }
-    ::close(fd);
     return same && held == bytes;
 }
 
