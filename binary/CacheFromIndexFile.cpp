@@ -8,6 +8,7 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/StationaryLocationCursor.h>
 #include <rayfold/binary/TimeSeriesPathsHeader.h>
 #include <rayfold/gctp/Ellipsoid.h>
 #include <rayfold/gctp/TransformAzimuthalEquidistant.h>
@@ -117,6 +118,10 @@ bool BinaryOutputFileWrapper::openListedFile(BinaryStream& stream, const QString
     if (openForReading(stream, path)) {
         return true;
     }
+    return failToOpen(path, stream);
+}
+
+bool BinaryOutputFileWrapper::failToOpen(const QString& path, const BinaryStream& stream) {
     return fail(DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
                 stream.failureReason());
@@ -220,17 +225,12 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
         }
         locationKind_ = type;
         const QString path = directory + "/" + listedName(entry.fileName);
-        BinaryStream stream;
-        if (!openListedFile(stream, path)) {
-            return false;
-        }
         if (type == 's') {
-            StationaryLocations set(0);
-            stream >> set;
-            stream.close();
-            const uint32_t start = set.startPoint;
-            const uint32_t stop = set.stopPoint;
-            stationaryLocations_.push_back(StationaryLocationSet{start, stop, std::move(set)});
+            if (!readStationarySet(path)) {
+                return false;
+            }
+            const uint32_t start = stationaryLocations_.back().startPoint;
+            const uint32_t stop = stationaryLocations_.back().stopPoint;
             report(DiagnosticKind::Note,
                    QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
                            "Stop Pt:%3, Single pt File Num:%4")
@@ -246,6 +246,10 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
                 }
             }
         } else {
+            BinaryStream stream;
+            if (!openListedFile(stream, path)) {
+                return false;
+            }
             TimeSeriesLocations set(0);
             stream >> set;
             stream.close();
@@ -265,6 +269,20 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
                     "lists no location file for txSet " + setText(txSetId_) + " and rxSet " +
                         setText(rxSetId_));
     }
+    return true;
+}
+
+bool BinaryOutputFileWrapper::readStationarySet(const QString& path) {
+    // Read through to the end, so that a damaged file shows, but one location at a time:
+    // lookups read the locations again when asked.
+    StationaryLocationCursor cursor(local8Bit(path), *sink_);
+    if (!cursor.stream().isOpen()) {
+        return failToOpen(path, cursor.stream());
+    }
+    const size_t count = cursor.readToEnd();
+    const StationaryLocations& head = cursor.head();
+    stationaryLocations_.push_back(
+        StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path), count, head});
     return true;
 }
 
