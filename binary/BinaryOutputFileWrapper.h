@@ -190,8 +190,12 @@ class BinaryOutputFileWrapper {
     bool findPathKind();
     int singlePointSidePosition() const;
     bool readLocations(const QString& directory);
-    // Reads a stationary locations file through and keeps its set without the locations.
-    bool readStationarySet(const QString& path);
+    // One location file of the pair. A stationary one is read through one location at a time
+    // and kept without its locations, then followed by the single-point side's file when the
+    // pair has one; a time-series one (already open on stream) is kept whole.
+    bool readStationaryLocations(const QString& path, const QString& name, const QString& directory,
+                                 int singleSide);
+    void readTimeSeriesLocations(BinaryStream& stream, const QString& path, const QString& name);
     bool readSinglePointSide(const QString& path);
     bool readInstances(const QString& directory);
     bool readAntennas(const QString& directory);

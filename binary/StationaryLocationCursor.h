@@ -22,6 +22,8 @@ class StationaryLocationCursor {
     const BinaryStream& stream() const { return stream_; }
     // The fields before the values.
     const StationaryLocations& head() const { return head_; }
+    // Closes the file: no location is read after.
+    void close() { stream_.close(); }
     // Reads every location left; returns the number of locations the file holds in all.
     size_t readToEnd();
 

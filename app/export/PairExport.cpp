@@ -1,5 +1,6 @@
 #include "app/export/PairExport.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -91,13 +92,19 @@ PairExport::PairExport(PathDataReader& reader, const PairDescription& pair,
       receiverLocations_(reader.wrapper()) {}
 
 bool PairExport::run(OutputForm& form) {
-    ++report_.pairs;
-    report_.receiverPoints += pair_.receiverPoints;
+    return run(form, 0, pair_.receiverPoints);
+}
+
+bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
+    end = std::min(end, pair_.receiverPoints);
+    first = std::min(first, end);
+    report_.pairs += first == 0 ? 1 : 0;
+    report_.receiverPoints += end - first;
     BinaryOutputFileWrapper& wrapper = reader_.wrapper();
     const tarvix::binary::StationaryLocation* single = wrapper.singlePointLocation();
     bool written = form.beginPair(
         pair_, single ? localPositionOf(wrapper, single->txElements) : unknownPosition());
-    for (uint32_t p = 0; p < pair_.receiverPoints; ++p) {
+    for (uint32_t p = first; p < end; ++p) {
         written = exportPoint(p, form) && written;
     }
     return form.endPair() && written;

@@ -42,6 +42,9 @@ class PairExport {
 
     // False when the form could not write something; the walk goes on regardless.
     bool run(OutputForm& form);
+    // The same over the receiver points [first, end) alone; the pair is counted in the report by
+    // the range that starts at point 0.
+    bool run(OutputForm& form, uint32_t first, uint32_t end);
 
   private:
     std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
+#include "support/MemoryStream.h"
+#include "support/TestFiles.h"
 #include "writer/LocationWriter.h"
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/Locations.h>
@@ -11,9 +13,9 @@
 using namespace tarvix;
 using binary::StationaryLocations;
 using binary::TimeSeriesLocations;
-using testsupport::capturedOutput;
-using testsupport::prefix;
-using testsupport::streamOver;
+using rayfold::test::capturedOutput;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::PreambleForm;
 
 namespace {
@@ -157,7 +159,7 @@ void expectSameSet(const Set& read, const Set& expected) {
 
 template <typename Set>
 Set readSet(const std::vector<uint8_t>& bytes, bool gzip = false, bool* cutShort = nullptr) {
-    auto stream = streamOver(bytes, gzip);
+    auto stream = openBytes(bytes, "locations.bin", gzip);
     Set set(0);
     *stream >> set;
     if (cutShort != nullptr) {
@@ -359,9 +361,14 @@ TEST(LocationFiles, GzipReadsLikePlain) {
 
 // The cursor finds what a whole read finds, in either form, plain or gzip, and in every prefix of
 // a file: the same locations one at a time, the same messages, and nothing past a cut.
-void expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes, bool gzip) {
-    const std::string path = testsupport::uniqueTempPath(gzip ? ".sloc.gz" : ".sloc");
-    writer::saveFile(path, bytes, gzip);
+class LocationCursorTest : public rayfold::test::TempDirTest {
+  protected:
+    void expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes, bool gzip);
+};
+
+void LocationCursorTest::expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes,
+                                                        bool gzip) {
+    const std::string path = save("set.sloc", bytes, gzip);
     bool cutShort = false;
     StationaryLocations whole(0);
     const std::string wholeOutput =
@@ -387,7 +394,7 @@ void expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes, bool gzip
     EXPECT_EQ(cursor.at(0), nullptr);  // behind the cursor
 }
 
-TEST(LocationFiles, CursorReadsLikeTheWholeFileReader) {
+TEST_F(LocationCursorTest, ReadsLikeTheWholeFileReader) {
     const auto set = stationary(7, 9, 2, 1, 3);
     for (auto form : {PreambleForm::Current, PreambleForm::Legacy}) {
         const auto bytes = bytesOf(set, form);
@@ -408,9 +415,8 @@ TEST(LocationFiles, CursorReadsLikeTheWholeFileReader) {
     expectCursorReadsLikeWholeFile(bytesOf(wrapped, PreambleForm::Current), true);
 }
 
-TEST(LocationFiles, CursorOfAMissingFileIsNotOpenAndFindsNothing) {
-    binary::StationaryLocationCursor cursor(testsupport::uniqueTempPath(".none"),
-                                            binary::discardedDiagnostics());
+TEST_F(LocationCursorTest, MissingFileIsNotOpenAndFindsNothing) {
+    binary::StationaryLocationCursor cursor(path("none.sloc"), binary::discardedDiagnostics());
     EXPECT_FALSE(cursor.stream().isOpen());
     EXPECT_FALSE(cursor.stream().failureReason().empty());
     EXPECT_EQ(cursor.at(0), nullptr);
