@@ -251,19 +251,42 @@ void BinaryOutputFileWrapper::suspendLeastRecentlyUsed() {
     }
 }
 
-const StationaryLocation* BinaryOutputFileWrapper::locationOfPoint(uint32_t point) const {
+const StationaryLocationSet* BinaryOutputFileWrapper::stationarySetOfPoint(uint32_t point) const {
     if (!valid_) {
         return nullptr;
     }
     for (const StationaryLocationSet& entry : stationaryLocations_) {
         if (entry.startPoint <= point && point <= entry.stopPoint) {
-            const size_t position = point - entry.startPoint;
-            // A set cut short holds fewer locations than its range claims.
-            if (position < entry.set.locations.size()) {
-                return &entry.set.locations[position];
-            }
-            return nullptr;
+            return &entry;
         }
+    }
+    return nullptr;
+}
+
+const StationaryLocation* BinaryOutputFileWrapper::locationOfPoint(uint32_t point) const {
+    const StationaryLocationSet* found = stationarySetOfPoint(point);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    StationaryLocationSet& entry =
+        stationaryLocations_[static_cast<size_t>(found - stationaryLocations_.data())];
+    const std::lock_guard<std::mutex> lock(locationLoad_);
+    if (!entry.loaded) {
+        // The build reported the file already; a second read says nothing.
+        BinaryStream stream;
+        stream.setDiagnostics(&discardedDiagnostics());
+        stream.open(entry.path, BinaryStream::Read, false);
+        StationaryLocations set(0);
+        if (stream.isOpen()) {
+            stream >> set;
+        }
+        entry.set = std::move(set);
+        entry.loaded = true;
+    }
+    const size_t position = point - entry.startPoint;
+    // A set cut short holds fewer locations than its range claims.
+    if (position < entry.set.locations.size()) {
+        return &entry.set.locations[position];
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,16 @@ struct PathsCacheEntry {
     uint64_t lastUse = 0;  // the wrapper's use count when the stream was last handed out
 };
 
+// A stationary locations file of the pair. The build reads it whole but keeps only its fields
+// before the values: its values and locations are read again on the first lookup that needs
+// them, so that a pair of many points holds none of them unless asked.
 struct StationaryLocationSet {
     uint32_t startPoint = 0;
     uint32_t stopPoint = 0;
+    std::string path;
+    size_t locationCount = 0;  // locations the build read; fewer than the range when cut short
     StationaryLocations set;
+    bool loaded = false;  // set holds the file's values and locations
 };
 
 struct TimeSeriesLocationSet {
@@ -103,7 +110,10 @@ class BinaryOutputFileWrapper {
     // Path results files open now.
     size_t openPathFileCount() const { return openPathFiles_; }
     // Location (point - startPoint) of the first stationary set whose range holds the point.
+    // Reads that set's locations on first use and keeps them until the cache is cleared.
     const StationaryLocation* locationOfPoint(uint32_t point) const;
+    // The first stationary set whose range holds the point; null when none or not valid.
+    const StationaryLocationSet* stationarySetOfPoint(uint32_t point) const;
     // The selected location of the single-point side; null when there is none.
     const StationaryLocation* singlePointLocation() const;
     // Text index only (buildMode 20): the file under key, empty when missing; " " otherwise.
@@ -172,16 +182,19 @@ class BinaryOutputFileWrapper {
     bool openForReading(BinaryStream& stream, const QString& path);
     // Opens a location, instance or antenna file; reports and fails when it cannot be opened.
     bool openListedFile(BinaryStream& stream, const QString& path);
+    // Reports and fails the build for a listed file whose stream did not open.
+    bool failToOpen(const QString& path, const BinaryStream& stream);
 
     // Steps of buildCacheFromIndexFile; each reports its own failure.
     bool readIndex();
     bool findPathKind();
     int singlePointSidePosition() const;
     bool readLocations(const QString& directory);
-    // One location file of the pair (already open on stream); a stationary one is followed by
-    // the single-point side's file when the pair has one.
-    bool readStationaryLocations(BinaryStream& stream, const QString& path, const QString& name,
-                                 const QString& directory, int singleSide);
+    // One location file of the pair. A stationary one is read through one location at a time
+    // and kept without its locations, then followed by the single-point side's file when the
+    // pair has one; a time-series one (already open on stream) is kept whole.
+    bool readStationaryLocations(const QString& path, const QString& name, const QString& directory,
+                                 int singleSide);
     void readTimeSeriesLocations(BinaryStream& stream, const QString& path, const QString& name);
     bool readSinglePointSide(const QString& path);
     bool readInstances(const QString& directory);
@@ -211,7 +224,9 @@ class BinaryOutputFileWrapper {
     int32_t rxPoint_ = -1;
     BinaryIndex index_;
     char locationKind_ = ' ';
-    std::vector<StationaryLocationSet> stationaryLocations_;
+    // Lookups load a set's locations; the mutex keeps concurrent lookups apart.
+    mutable std::vector<StationaryLocationSet> stationaryLocations_;
+    mutable std::mutex locationLoad_;
     std::vector<TimeSeriesLocationSet> timeSeriesLocations_;
     StationaryLocation singlePoint_;
     int32_t singleSidePointCount_ = -1;

@@ -8,6 +8,7 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/StationaryLocationCursor.h>
 #include <rayfold/binary/TimeSeriesPathsHeader.h>
 #include <rayfold/gctp/Ellipsoid.h>
 #include <rayfold/gctp/TransformAzimuthalEquidistant.h>
@@ -130,6 +131,10 @@ bool BinaryOutputFileWrapper::openListedFile(BinaryStream& stream, const QString
     if (openForReading(stream, path)) {
         return true;
     }
+    return failToOpen(path, stream);
+}
+
+bool BinaryOutputFileWrapper::failToOpen(const QString& path, const BinaryStream& stream) {
     return fail(DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
                 stream.failureReason());
@@ -233,16 +238,15 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
         }
         locationKind_ = type;
         const QString path = directory + "/" + listedName(entry.fileName);
-        BinaryStream stream;
-        if (!openListedFile(stream, path)) {
-            return false;
-        }
         if (type == 's') {
-            if (!readStationaryLocations(stream, path, listedName(entry.fileName), directory,
-                                         singleSide)) {
+            if (!readStationaryLocations(path, listedName(entry.fileName), directory, singleSide)) {
                 return false;
             }
         } else {
+            BinaryStream stream;
+            if (!openListedFile(stream, path)) {
+                return false;
+            }
             readTimeSeriesLocations(stream, path, listedName(entry.fileName));
         }
     }
@@ -255,16 +259,24 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
     return true;
 }
 
-bool BinaryOutputFileWrapper::readStationaryLocations(BinaryStream& stream, const QString& path,
-                                                      const QString& name, const QString& directory,
-                                                      int singleSide) {
-    const auto& [start, stop, set] = keepWholeFile<StationaryLocations>(
-        stream, stationaryLocations_, &StationaryLocations::startPoint,
-        &StationaryLocations::stopPoint);
+bool BinaryOutputFileWrapper::readStationaryLocations(const QString& path, const QString& name,
+                                                      const QString& directory, int singleSide) {
+    // Read through to the end, so that a damaged file shows, but one location at a time:
+    // lookups read the locations again when asked.
+    StationaryLocationCursor cursor(local8Bit(path), *sink_);
+    if (!cursor.stream().isOpen()) {
+        return failToOpen(path, cursor.stream());
+    }
+    const size_t count = cursor.readToEnd();
+    const StationaryLocations& head = cursor.head();
+    stationaryLocations_.push_back(
+        StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path), count, head});
+    cursor.close();
     report(DiagnosticKind::Note,
            QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
                    "Stop Pt:%3, Single pt File Num:%4")
-               .arg(name, unsignedText(start), unsignedText(stop), QString::number(singleSide)),
+               .arg(name, unsignedText(head.startPoint), unsignedText(head.stopPoint),
+                    QString::number(singleSide)),
            path);
     if (singleSide < 0) {
         return true;

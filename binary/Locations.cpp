@@ -32,7 +32,7 @@ void readElementLists(BinaryStream& stream, Location& location) {
 
 }  // namespace
 
-BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
+bool readStationaryHead(BinaryStream& stream, StationaryLocations& set) {
     const bool current =
         readHeaderAnnouncingLegacy(stream, set.header, "Legacy stationary locations file...");
     stream.readValue(set.leadingWord);
@@ -42,20 +42,34 @@ BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
     stream.readValue(set.rxElementCount);
     stream.readValue(set.coordSystem);
     readReserved(stream, set.reserved, StationaryLocations::kCurrentReservedBytes, current);
+    return !stream.shortRead();
+}
 
-    const uint32_t n = set.stopPoint - set.startPoint + 1u;
+uint32_t stationaryLocationCount(const StationaryLocations& set) {
+    return set.stopPoint - set.startPoint + 1u;
+}
+
+size_t stationaryRecordBytes(const StationaryLocations& set) {
+    return recordFileSize(4, set.txElementCount, set.rxElementCount, pointCodeOf(set.coordSystem));
+}
+
+void readStationaryLocation(BinaryStream& stream, const StationaryLocations& set,
+                            StationaryLocation& location) {
+    location.coordSystem = pointCodeOf(set.coordSystem);
+    location.txElementCount = set.txElementCount;
+    location.rxElementCount = set.rxElementCount;
+    stream.readValue(location.pointId);
+    readElementLists(stream, location);
+}
+
+BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
+    readStationaryHead(stream, set);
+    const uint32_t n = stationaryLocationCount(set);
     readBoundedValues(stream, n, set.locationValues);
     stream.readValue(set.trailingValue);
-
-    const uint8_t code = pointCodeOf(set.coordSystem);
-    const size_t recordBytes = recordFileSize(4, set.txElementCount, set.rxElementCount, code);
-    readBoundedList(stream, n, recordBytes, set.locations, [&](StationaryLocation& location) {
-        location.coordSystem = code;
-        location.txElementCount = set.txElementCount;
-        location.rxElementCount = set.rxElementCount;
-        stream.readValue(location.pointId);
-        readElementLists(stream, location);
-    });
+    readBoundedList(
+        stream, n, stationaryRecordBytes(set), set.locations,
+        [&](StationaryLocation& location) { readStationaryLocation(stream, set, location); });
     return stream;
 }
 

@@ -81,6 +81,16 @@ struct TimeSeriesLocations {
     std::vector<TimeSeriesLocation> locations;
 };
 
+// The steps of reading a stationary file, for readers that take its locations one at a time:
+// the fields before the values (false when the file cuts them short), the number of values and
+// of locations the range claims (wrapping as the file's own arithmetic does), the least bytes
+// of one location record, and one location decoded by the set's counts and code.
+bool readStationaryHead(BinaryStream& stream, StationaryLocations& set);
+uint32_t stationaryLocationCount(const StationaryLocations& set);
+size_t stationaryRecordBytes(const StationaryLocations& set);
+void readStationaryLocation(BinaryStream& stream, const StationaryLocations& set,
+                            StationaryLocation& location);
+
 // Read a whole file from a stream standing at offset 0. The legacy form is announced with
 // "Legacy stationary locations file..." / "Legacy time series locations file..." reported to the
 // stream's diagnostics.

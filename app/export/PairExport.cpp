@@ -88,7 +88,8 @@ PairExport::PairExport(PathDataReader& reader, const PairDescription& pair,
       directory_(std::move(canonicalDirectory)),
       fallbackPathFile_(std::move(fallbackPathFile)),
       messages_(messages),
-      report_(report) {}
+      report_(report),
+      receiverLocations_(reader.wrapper()) {}
 
 bool PairExport::run(OutputForm& form) {
     return run(form, 0, pair_.receiverPoints);
@@ -141,7 +142,8 @@ std::string PairExport::pathResultsOf(uint32_t point) const {
 
 bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
     BinaryOutputFileWrapper& wrapper = reader_.wrapper();
-    const tarvix::binary::StationaryLocation* location = wrapper.locationOfPoint(point);
+    const tarvix::binary::StationaryLocation* location =
+        form.wantsPositions() ? receiverLocations_.locationOfPoint(point) : nullptr;
     form.receiverPosition(
         point, location ? localPositionOf(wrapper, location->rxElements) : unknownPosition());
     PointSources sources;

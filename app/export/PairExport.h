@@ -9,6 +9,7 @@
 #include "app/export/PathIdFile.h"
 #include "app/export/PathRecords.h"
 #include "app/output/OutputForm.h"
+#include <rayfold/binary/ReceiverLocationWalk.h>
 
 namespace tarvix::binary {
 class PathDataReader;
@@ -61,6 +62,7 @@ class PairExport {
     RunMessages& messages_;
     DirectoryReport& report_;
     std::vector<PathRecord> records_;  // reused for every combination
+    tarvix::binary::ReceiverLocationWalk receiverLocations_;
 };
 
 }  // namespace rayfold

@@ -27,6 +27,7 @@ class CsvOutput : public OutputForm {
               RunMessages& messages, DirectoryReport& report);
 
     bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
+    bool wantsPositions() const override { return false; }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;

@@ -47,14 +47,17 @@ struct LocalPosition {
 };
 
 // A form the export of a results directory can feed: CSV files, an HDF5 dataset. A walk calls
-// beginPair, then for each receiver point in ascending order receiverPosition and the point's
-// combinations, then endPair. False from any call means something was not written; the walk
-// goes on and the directory fails.
+// beginPair, then for each receiver point in ascending order receiverPosition and the
+// point's combinations, then endPair. False from any call means something
+// was not written; the walk goes on and the directory fails.
 class OutputForm {
   public:
     virtual ~OutputForm() = default;
 
     virtual bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) = 0;
+    // False when the form has no use for receiver positions: the walk then reads no location
+    // and passes an unknown position to receiverPosition.
+    virtual bool wantsPositions() const { return true; }
     virtual void receiverPosition(uint32_t rxPoint, const LocalPosition& position) = 0;
     virtual bool writeCombination(const Combination& combination,
                                   std::span<const PathRecord> records) = 0;

@@ -16,6 +16,7 @@ class ProgressForm : public OutputForm {
         : next_(next), progress_(progress), pairCount_(pairCount) {}
 
     bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
+    bool wantsPositions() const override { return next_.wantsPositions(); }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;

@@ -1,7 +1,9 @@
 // The export in-process: what a walk hands an output form, what it counts into the directory's
 // report, and a directory that throws.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -74,6 +76,10 @@ struct ThrowingForm : RecordingForm {
     bool writeCombination(const Combination&, std::span<const PathRecord>) override {
         throw std::bad_alloc();
     }
+};
+
+struct PositionlessForm : RecordingForm {
+    bool wantsPositions() const override { return false; }
 };
 
 class PairExportTest : public rayfold::test::TempDirTest {
@@ -166,3 +172,26 @@ TEST_F(PairExportTest, AnExceptionFailsTheDirectoryAlone) {
 }
 
 }  // namespace
+
+// A form that wants no positions still hears of every point, with none read for it.
+TEST_F(PairExportTest, AFormWithoutPositionsIsGivenNone) {
+    const rayfold::ResultSet set = loadedSet();
+    ASSERT_TRUE(set.loaded);
+    RecordedMessages messages;
+    DirectoryReport report;
+    RecordingForm withPositions;
+    PositionlessForm without;
+    EXPECT_TRUE(rayfold::exportResultSet(set, withPositions, messages, report));
+    EXPECT_TRUE(rayfold::exportResultSet(set, without, messages, report));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> expected = withPositions.calls;
+    for (uint32_t p = 0; p < 3; ++p) {
+        const auto at = std::find(
+            expected.begin(), expected.end(),
+            "point " + std::to_string(p) + " at " + RecordingForm::position({10.0 * p, 0, 0}));
+        ASSERT_NE(at, expected.end()) << p;
+        *at = "point " + std::to_string(p) + " at " + RecordingForm::position({nan, nan, nan});
+    }
+    EXPECT_EQ(without.calls, expected);
+}

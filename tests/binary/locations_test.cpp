@@ -4,8 +4,11 @@
 
 #include "support/CapturedOutput.h"
 #include "support/MemoryStream.h"
+#include "support/TestFiles.h"
 #include "writer/LocationWriter.h"
+#include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/Locations.h>
+#include <rayfold/binary/StationaryLocationCursor.h>
 
 using namespace tarvix;
 using binary::StationaryLocations;
@@ -354,6 +357,70 @@ TEST(LocationFiles, GzipReadsLikePlain) {
                           timeSeriesSet);
         });
     }
+}
+
+// The cursor finds what a whole read finds, in either form, plain or gzip, and in every prefix of
+// a file: the same locations one at a time, the same messages, and nothing past a cut.
+class LocationCursorTest : public rayfold::test::TempDirTest {
+  protected:
+    void expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes, bool gzip);
+};
+
+void LocationCursorTest::expectCursorReadsLikeWholeFile(const std::vector<uint8_t>& bytes,
+                                                        bool gzip) {
+    const std::string path = save("set.sloc", bytes, gzip);
+    bool cutShort = false;
+    StationaryLocations whole(0);
+    const std::string wholeOutput =
+        capturedOutput([&] { whole = readSet<StationaryLocations>(bytes, gzip, &cutShort); });
+
+    size_t count = 0;
+    const std::string cursorOutput = capturedOutput([&] {
+        binary::StationaryLocationCursor cursor(path, binary::standardOutputDiagnostics());
+        count = cursor.readToEnd();
+    });
+    EXPECT_EQ(cursorOutput, wholeOutput);
+    EXPECT_EQ(count, whole.locations.size());
+
+    binary::StationaryLocationCursor cursor(path, binary::discardedDiagnostics());
+    expectSameFixedPart(cursor.head(), whole);
+    for (size_t k = 0; k < whole.locations.size(); ++k) {
+        const auto* location = cursor.at(k);
+        ASSERT_NE(location, nullptr) << k;
+        expectSameLocation(*location, whole.locations[k]);
+        EXPECT_EQ(cursor.at(k), location);  // asked again: the one held
+    }
+    EXPECT_EQ(cursor.at(whole.locations.size()), nullptr);
+    EXPECT_EQ(cursor.at(0), nullptr);  // behind the cursor
+}
+
+TEST_F(LocationCursorTest, ReadsLikeTheWholeFileReader) {
+    const auto set = stationary(7, 9, 2, 1, 3);
+    for (auto form : {PreambleForm::Current, PreambleForm::Legacy}) {
+        const auto bytes = bytesOf(set, form);
+        for (bool gzip : {false, true}) {
+            SCOPED_TRACE(gzip);
+            expectCursorReadsLikeWholeFile(bytes, gzip);
+        }
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            SCOPED_TRACE(length);
+            expectCursorReadsLikeWholeFile(prefix(bytes, length), false);
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+    auto wrapped = stationary(5, 5, 1, 1, 1);
+    wrapped.stopPoint = 3;
+    expectCursorReadsLikeWholeFile(bytesOf(wrapped, PreambleForm::Current), true);
+}
+
+TEST_F(LocationCursorTest, MissingFileIsNotOpenAndFindsNothing) {
+    binary::StationaryLocationCursor cursor(path("none.sloc"), binary::discardedDiagnostics());
+    EXPECT_FALSE(cursor.stream().isOpen());
+    EXPECT_FALSE(cursor.stream().failureReason().empty());
+    EXPECT_EQ(cursor.at(0), nullptr);
+    EXPECT_EQ(cursor.readToEnd(), 0u);
 }
 
 // The copy of a set owns its own element points.

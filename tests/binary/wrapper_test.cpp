@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/ReceiverLocationWalk.h>
 #include <rayfold/gctp/Exception.h>
 #include <rayfold/gctp/TransformUTM.h>
 
@@ -142,6 +143,49 @@ TEST_F(WrapperTest, LookupsOfACompleteBuild) {
     wrapper.projection()->Forward(-105.0, 40.0, x, y);
     EXPECT_NEAR(x, 0.0, 1e-6);
     EXPECT_NEAR(y, 0.0, 1e-6);
+}
+
+// The build keeps no location of a set; the walk reads forward through the sets' files and
+// answers as the wrapper's own lookup does, in order or not.
+TEST_F(WrapperTest, LocationsAreReadOnlyWhenAskedFor) {
+    BinaryOutputFileWrapper wrapper(QString::fromStdString(completeSet()),
+                                    binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &text_);
+    ASSERT_TRUE(wrapper.isValid()) << text_.toStdString();
+    ASSERT_EQ(wrapper.stationaryLocations().size(), 2u);
+    for (const auto& set : wrapper.stationaryLocations()) {
+        EXPECT_EQ(set.locationCount, 2u);
+        EXPECT_TRUE(set.set.locations.empty());
+        EXPECT_TRUE(set.set.locationValues.empty());
+    }
+    binary::ReceiverLocationWalk walk(wrapper);
+    for (const uint32_t p : {0u, 1u, 1u, 2u, 3u, 4u, 0u, 3u, 2u}) {
+        SCOPED_TRACE(p);
+        const auto* walked = walk.locationOfPoint(p);
+        const auto* looked = wrapper.locationOfPoint(p);
+        ASSERT_EQ(walked == nullptr, looked == nullptr);
+        if (walked != nullptr) {
+            EXPECT_EQ(walked->pointId, looked->pointId);
+            ASSERT_EQ(walked->rxElements.size(), looked->rxElements.size());
+            EXPECT_TRUE(walked->rxElements[0].gPoint->isEqual(*looked->rxElements[0].gPoint));
+        }
+    }
+}
+
+// A set the build found cut short stays so for both lookups.
+TEST_F(WrapperTest, CutLocationFileHoldsOnlyItsCompleteLocations) {
+    const std::string index = completeSet();
+    const std::string file = path("b.sloc");
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+    BinaryOutputFileWrapper wrapper(QString::fromStdString(index), binary::BuildMode::BinaryIndex,
+                                    1, 2, -1, -1, &text_);
+    ASSERT_TRUE(wrapper.isValid()) << text_.toStdString();
+    EXPECT_EQ(wrapper.stationaryLocations()[1].locationCount, 1u);
+    binary::ReceiverLocationWalk walk(wrapper);
+    for (uint32_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(walk.locationOfPoint(p) != nullptr, p != 3);
+        EXPECT_EQ(wrapper.locationOfPoint(p) != nullptr, p != 3);
+    }
 }
 
 TEST_F(WrapperTest, UtmTransformsAreMadeOncePerZone) {
