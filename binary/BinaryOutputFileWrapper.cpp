@@ -1,5 +1,8 @@
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 
+#include <rayfold/binary/CacheFromIndexFile.h>
+#include <rayfold/binary/CacheFromTextIndex.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -134,6 +137,20 @@ void BinaryOutputFileWrapper::reportMessage(QString* messages, const QString& te
         messages->append('\n');
     }
     messages->append(text);
+}
+
+bool BinaryOutputFileWrapper::buildCacheFromIndexFile() {
+    return CacheFromIndexFile(*this).build();
+}
+
+bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
+    return CacheFromTextIndex(*this).build();
+}
+
+bool BinaryOutputFileWrapper::openForReading(BinaryStream& stream, const QString& path) {
+    stream.setDiagnostics(sink_);
+    stream.open(local8Bit(path), BinaryStream::Read, false);
+    return stream.isOpen();
 }
 
 bool BinaryOutputFileWrapper::buildCache() {

@@ -161,6 +161,10 @@ class BinaryOutputFileWrapper {
     void clearCache();
 
   private:
+    // Each build fills the cache through the wrapper's own steps below.
+    friend class CacheFromIndexFile;
+    friend class CacheFromTextIndex;
+
     enum class CacheCheck { Continuous, Empty, NotFromZero, Gap };
     // Sorts the ranges by firstPoint and checks that they run from 0 without gaps.
     // onJunction(previous lastPoint, firstPoint - 1) is called for each junction before it is
@@ -180,27 +184,6 @@ class BinaryOutputFileWrapper {
               const std::string& reason);
     // Opens path for reading with the wrapper's diagnostics; false when it is not open.
     bool openForReading(BinaryStream& stream, const QString& path);
-    // Opens a location, instance or antenna file; reports and fails when it cannot be opened.
-    bool openListedFile(BinaryStream& stream, const QString& path);
-    // Reports and fails the build for a listed file whose stream did not open.
-    bool failToOpen(const QString& path, const BinaryStream& stream);
-
-    // Steps of buildCacheFromIndexFile; each reports its own failure.
-    bool readIndex();
-    bool findPathKind();
-    int singlePointSidePosition() const;
-    bool readLocations(const QString& directory);
-    // One location file of the pair. A stationary one is read through one location at a time
-    // and kept without its locations, then followed by the single-point side's file when the
-    // pair has one; a time-series one (already open on stream) is kept whole.
-    bool readStationaryLocations(const QString& path, const QString& name, const QString& directory,
-                                 int singleSide);
-    void readTimeSeriesLocations(BinaryStream& stream, const QString& path, const QString& name);
-    bool readSinglePointSide(const QString& path);
-    bool readInstances(const QString& directory);
-    bool readAntennas(const QString& directory);
-    bool openPathFiles(const QString& directory);
-    bool checkPathsCacheReporting();
     // Suspends the open path results stream used least recently.
     void suspendLeastRecentlyUsed();
     // Appends the entry of a path results file the build opened; beyond the open limit, its

@@ -1,3 +1,5 @@
+#include <rayfold/binary/CacheFromIndexFile.h>
+
 #include <iterator>
 #include <map>
 #include <string>
@@ -121,107 +123,103 @@ bool overlapsAny(const std::map<uint32_t, uint32_t>& ranges, uint32_t first, uin
 
 }  // namespace
 
-bool BinaryOutputFileWrapper::openForReading(BinaryStream& stream, const QString& path) {
-    stream.setDiagnostics(sink_);
-    stream.open(local8Bit(path), BinaryStream::Read, false);
-    return stream.isOpen();
-}
-
-bool BinaryOutputFileWrapper::openListedFile(BinaryStream& stream, const QString& path) {
-    if (openForReading(stream, path)) {
+bool CacheFromIndexFile::openListedFile(BinaryStream& stream, const QString& path) {
+    if (w_.openForReading(stream, path)) {
         return true;
     }
     return failToOpen(path, stream);
 }
 
-bool BinaryOutputFileWrapper::failToOpen(const QString& path, const BinaryStream& stream) {
-    return fail(DiagnosticKind::Error,
-                QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
-                stream.failureReason());
+bool CacheFromIndexFile::failToOpen(const QString& path, const BinaryStream& stream) {
+    return w_.fail(DiagnosticKind::Error,
+                   QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
+                   stream.failureReason());
 }
 
-bool BinaryOutputFileWrapper::buildCacheFromIndexFile() {
+bool CacheFromIndexFile::build() {
     if (!readIndex()) {
         return false;
     }
-    if (buildMode_ != BuildMode::BinaryIndex) {
+    if (w_.buildMode_ != BuildMode::BinaryIndex) {
         return false;
     }
-    projection_ = std::make_unique<GCTP::TransformAzimuthalEquidistant>(
-        index_.origin.longitude, index_.origin.latitude, 0.0, 0.0);
-    projection_->SetEllipsoid(GCTP::EllipsoidWGS84());
+    w_.projection_ = std::make_unique<GCTP::TransformAzimuthalEquidistant>(
+        w_.index_.origin.longitude, w_.index_.origin.latitude, 0.0, 0.0);
+    w_.projection_->SetEllipsoid(GCTP::EllipsoidWGS84());
 
     if (!findPathKind()) {
         return false;
     }
-    const QString directory = QFileInfo(indexPath_).absoluteDir().canonicalPath();
+    const QString directory = QFileInfo(w_.indexPath_).absoluteDir().canonicalPath();
     return readLocations(directory) && readInstances(directory) && readAntennas(directory) &&
            openPathFiles(directory) && checkPathsCacheReporting();
 }
 
-bool BinaryOutputFileWrapper::readIndex() {
-    const QString path = QFileInfo(indexPath_).absoluteFilePath();
+bool CacheFromIndexFile::readIndex() {
+    const QString path = QFileInfo(w_.indexPath_).absoluteFilePath();
     BinaryStream stream;
     // An index that cannot be read in full lists files that are not the set's.
-    if (!openForReading(stream, path) || !readBinaryIndex(stream, index_)) {
-        return fail(DiagnosticKind::Error,
-                    "Error: buildCacheFromIndexFile() could not open main index file: " + path,
-                    path, stream.failureReason());
+    if (!w_.openForReading(stream, path) || !readBinaryIndex(stream, w_.index_)) {
+        return w_.fail(DiagnosticKind::Error,
+                       "Error: buildCacheFromIndexFile() could not open main index file: " + path,
+                       path, stream.failureReason());
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::findPathKind() {
-    pathKind_ = PathKind::Unknown;
-    report(DiagnosticKind::Note,
-           QString("Index file, search for Tx set id: %1, Rx set id: %2")
-               .arg(unsignedText(txSetId_), unsignedText(rxSetId_)),
-           indexPath_);
-    const std::string pair = "txSet " + setText(txSetId_) + " and rxSet " + setText(rxSetId_);
-    for (const PathFileEntry& entry : index_.pathFiles) {
-        if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
+bool CacheFromIndexFile::findPathKind() {
+    w_.pathKind_ = PathKind::Unknown;
+    w_.report(DiagnosticKind::Note,
+              QString("Index file, search for Tx set id: %1, Rx set id: %2")
+                  .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_)),
+              w_.indexPath_);
+    const std::string pair = "txSet " + setText(w_.txSetId_) + " and rxSet " + setText(w_.rxSetId_);
+    for (const PathFileEntry& entry : w_.index_.pathFiles) {
+        if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
             continue;
         }
         const PathKind kind = pathKindOf(entry.kind);
         if (kind == PathKind::Unknown) {
             continue;
         }
-        if (pathKind_ == PathKind::Unknown) {
-            pathKind_ = kind;
-        } else if (pathKind_ != kind) {
+        if (w_.pathKind_ == PathKind::Unknown) {
+            w_.pathKind_ = kind;
+        } else if (w_.pathKind_ != kind) {
             const auto code = static_cast<int32_t>(kind);
-            const auto found = static_cast<int32_t>(pathKind_);
-            return fail(
+            const auto found = static_cast<int32_t>(w_.pathKind_);
+            return w_.fail(
                 DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() Tx set ID: %1, Rx set ID: %2, "
                         "found as two formats: %3 (%4) and %5 (%6)")
-                    .arg(unsignedText(txSetId_), unsignedText(rxSetId_), unsignedText(code),
+                    .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_), unsignedText(code),
                          kindText(code), unsignedText(found), kindText(found)),
-                indexPath_,
+                w_.indexPath_,
                 "lists " + pair + " as two kinds: " + kindName(code) + " and " + kindName(found));
         }
     }
-    if (pathKind_ == PathKind::Unknown) {
-        return fail(
+    if (w_.pathKind_ == PathKind::Unknown) {
+        return w_.fail(
             DiagnosticKind::Error,
             QString("Error: buildCacheFromIndexFile() could not find paths data for Tx ID: %1, "
                     "Rx ID: %2")
-                .arg(unsignedText(txSetId_), unsignedText(rxSetId_)),
-            indexPath_, "lists no path results for " + pair);
+                .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_)),
+            w_.indexPath_, "lists no path results for " + pair);
     }
-    report(DiagnosticKind::Note,
-           QString("Build binary cache: Path data is %1").arg(kindText(pathKind_)), indexPath_);
+    w_.report(DiagnosticKind::Note,
+              QString("Build binary cache: Path data is %1").arg(kindText(w_.pathKind_)),
+              w_.indexPath_);
     return true;
 }
 
-int BinaryOutputFileWrapper::singlePointSidePosition() const {
+int CacheFromIndexFile::singlePointSidePosition() const {
     int position = -1;
-    const auto& files = index_.locationFiles;
+    const auto& files = w_.index_.locationFiles;
     for (size_t k = 0; k < files.size(); ++k) {
-        const bool matches = (pathKind_ == PathKind::PointToSet && files[k].txSetId == txSetId_ &&
-                              files[k].locationSetId == txSetId_) ||
-                             (pathKind_ == PathKind::ManyToPoint && files[k].rxSetId == rxSetId_ &&
-                              files[k].locationSetId == rxSetId_);
+        const bool matches =
+            (w_.pathKind_ == PathKind::PointToSet && files[k].txSetId == w_.txSetId_ &&
+             files[k].locationSetId == w_.txSetId_) ||
+            (w_.pathKind_ == PathKind::ManyToPoint && files[k].rxSetId == w_.rxSetId_ &&
+             files[k].locationSetId == w_.rxSetId_);
         if (matches) {
             position = static_cast<int>(k);
         }
@@ -229,14 +227,14 @@ int BinaryOutputFileWrapper::singlePointSidePosition() const {
     return position;
 }
 
-bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
+bool CacheFromIndexFile::readLocations(const QString& directory) {
     const int singleSide = singlePointSidePosition();
-    for (const LocationFileEntry& entry : index_.locationFiles) {
-        const char type = locationTypeFor(entry, pathKind_, txSetId_, rxSetId_);
+    for (const LocationFileEntry& entry : w_.index_.locationFiles) {
+        const char type = locationTypeFor(entry, w_.pathKind_, w_.txSetId_, w_.rxSetId_);
         if (type != 's' && type != 't') {
             continue;
         }
-        locationKind_ = type;
+        w_.locationKind_ = type;
         const QString path = directory + "/" + listedName(entry.fileName);
         if (type == 's') {
             if (!readStationaryLocations(path, listedName(entry.fileName), directory, singleSide)) {
@@ -250,81 +248,82 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
             readTimeSeriesLocations(stream, path, listedName(entry.fileName));
         }
     }
-    if (locationKind_ == ' ') {
-        return fail(DiagnosticKind::Warning,
-                    "Warning: buildCacheFromIndexFile() no matching location files", indexPath_,
-                    "lists no location file for txSet " + setText(txSetId_) + " and rxSet " +
-                        setText(rxSetId_));
+    if (w_.locationKind_ == ' ') {
+        return w_.fail(DiagnosticKind::Warning,
+                       "Warning: buildCacheFromIndexFile() no matching location files",
+                       w_.indexPath_,
+                       "lists no location file for txSet " + setText(w_.txSetId_) + " and rxSet " +
+                           setText(w_.rxSetId_));
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::readStationaryLocations(const QString& path, const QString& name,
-                                                      const QString& directory, int singleSide) {
+bool CacheFromIndexFile::readStationaryLocations(const QString& path, const QString& name,
+                                                 const QString& directory, int singleSide) {
     // Read through to the end, so that a damaged file shows, but one location at a time:
     // lookups read the locations again when asked.
-    StationaryLocationCursor cursor(local8Bit(path), *sink_);
+    StationaryLocationCursor cursor(local8Bit(path), *w_.sink_);
     if (!cursor.stream().isOpen()) {
         return failToOpen(path, cursor.stream());
     }
     const size_t count = cursor.readToEnd();
     const StationaryLocations& head = cursor.head();
-    stationaryLocations_.push_back(
+    w_.stationaryLocations_.push_back(
         StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path), count, head});
     cursor.close();
-    report(DiagnosticKind::Note,
-           QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
-                   "Stop Pt:%3, Single pt File Num:%4")
-               .arg(name, unsignedText(head.startPoint), unsignedText(head.stopPoint),
-                    QString::number(singleSide)),
-           path);
+    w_.report(DiagnosticKind::Note,
+              QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
+                      "Stop Pt:%3, Single pt File Num:%4")
+                  .arg(name, unsignedText(head.startPoint), unsignedText(head.stopPoint),
+                       QString::number(singleSide)),
+              path);
     if (singleSide < 0) {
         return true;
     }
     const QString sidePath =
         directory + "/" +
-        listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
+        listedName(w_.index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
     return readSinglePointSide(sidePath);
 }
 
-void BinaryOutputFileWrapper::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
-                                                      const QString& name) {
+void CacheFromIndexFile::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
+                                                 const QString& name) {
     const auto& [start, stop, set] = keepWholeFile<TimeSeriesLocations>(
-        stream, timeSeriesLocations_, &TimeSeriesLocations::startTime,
+        stream, w_.timeSeriesLocations_, &TimeSeriesLocations::startTime,
         &TimeSeriesLocations::stopTime);
-    report(DiagnosticKind::Note,
-           QString("Build binary cache: Found time series loc: %1, Start Time: "
-                   "%2, Stop Time: %3")
-               .arg(name, timeText(start), timeText(stop)),
-           path);
+    w_.report(DiagnosticKind::Note,
+              QString("Build binary cache: Found time series loc: %1, Start Time: "
+                      "%2, Stop Time: %3")
+                  .arg(name, timeText(start), timeText(stop)),
+              path);
 }
 
-bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {
+bool CacheFromIndexFile::readSinglePointSide(const QString& path) {
     BinaryStream stream;
-    if (!openForReading(stream, path)) {
-        return fail(DiagnosticKind::Error,
-                    QString("Error: buildCacheFromIndexFile() could not open single-point "
-                            "side: %1")
-                        .arg(path),
-                    path, stream.failureReason());
+    if (!w_.openForReading(stream, path)) {
+        return w_.fail(DiagnosticKind::Error,
+                       QString("Error: buildCacheFromIndexFile() could not open single-point "
+                               "side: %1")
+                           .arg(path),
+                       path, stream.failureReason());
     }
     StationaryLocations side(0);
     stream >> side;
     stream.close();
     const auto count = side.locations.size();
-    singleSidePointCount_ = static_cast<int32_t>(count);
+    w_.singleSidePointCount_ = static_cast<int32_t>(count);
     const StationaryLocation* selected = nullptr;
     if (count == 1) {
         selected = &side.locations[0];
-    } else if (pathKind_ == PathKind::PointToSet && txPoint_ != -1 &&
-               static_cast<size_t>(txPoint_) < count) {
-        selected = &side.locations[static_cast<size_t>(txPoint_)];
-    } else if (pathKind_ == PathKind::ManyToPoint && rxPoint_ != -1 &&
-               static_cast<size_t>(rxPoint_) < count) {
-        selected = &side.locations[static_cast<size_t>(rxPoint_)];
+    } else if (w_.pathKind_ == PathKind::PointToSet && w_.txPoint_ != -1 &&
+               static_cast<size_t>(w_.txPoint_) < count) {
+        selected = &side.locations[static_cast<size_t>(w_.txPoint_)];
+    } else if (w_.pathKind_ == PathKind::ManyToPoint && w_.rxPoint_ != -1 &&
+               static_cast<size_t>(w_.rxPoint_) < count) {
+        selected = &side.locations[static_cast<size_t>(w_.rxPoint_)];
     }
     if (selected == nullptr) {
-        return fail(
+        return w_.fail(
             DiagnosticKind::Error,
             QString("Error: buildCacheFromIndexFile() single-point side: %1 has more "
                     "than 1 point and no specific point requested")
@@ -332,12 +331,12 @@ bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {
             path,
             "holds " + std::to_string(count) + " points and the selected one is not among them");
     }
-    singlePoint_ = *selected;
+    w_.singlePoint_ = *selected;
     return true;
 }
 
-bool BinaryOutputFileWrapper::readInstances(const QString& directory) {
-    for (const std::string& name : index_.instanceFiles) {
+bool CacheFromIndexFile::readInstances(const QString& directory) {
+    for (const std::string& name : w_.index_.instanceFiles) {
         const QString path = directory + "/" + listedName(name);
         BinaryStream stream;
         if (!openListedFile(stream, path)) {
@@ -347,22 +346,23 @@ bool BinaryOutputFileWrapper::readInstances(const QString& directory) {
         stream >> set;
         stream.close();
         for (InstanceRecord& record : set.instances) {
-            instances_.push_back(std::move(record));
+            w_.instances_.push_back(std::move(record));
         }
-        report(DiagnosticKind::Note,
-               QString("Build binary cache: Found instance file: %1").arg(listedName(name)), path);
+        w_.report(DiagnosticKind::Note,
+                  QString("Build binary cache: Found instance file: %1").arg(listedName(name)),
+                  path);
     }
-    if (instances_.empty()) {
-        return fail(DiagnosticKind::Error,
-                    "Error: buildCacheFromIndexFile() no instance data found ", indexPath_,
-                    index_.instanceFiles.empty() ? "lists no instance file"
-                                                 : "its instance files hold no instance");
+    if (w_.instances_.empty()) {
+        return w_.fail(DiagnosticKind::Error,
+                       "Error: buildCacheFromIndexFile() no instance data found ", w_.indexPath_,
+                       w_.index_.instanceFiles.empty() ? "lists no instance file"
+                                                       : "its instance files hold no instance");
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::readAntennas(const QString& directory) {
-    for (const AntennaFileEntry& entry : index_.antennaFiles) {
+bool CacheFromIndexFile::readAntennas(const QString& directory) {
+    for (const AntennaFileEntry& entry : w_.index_.antennaFiles) {
         const QString path = directory + "/" + listedName(entry.fileName);
         BinaryStream stream;
         if (!openListedFile(stream, path)) {
@@ -370,46 +370,48 @@ bool BinaryOutputFileWrapper::readAntennas(const QString& directory) {
         }
         AntennaData antenna(stream);
         stream >> antenna;
-        if (antenna.role == 't' && antenna.setId == static_cast<uint32_t>(txSetId_)) {
-            txAntenna_ = std::move(antenna);
-        } else if (antenna.role == 'r' && antenna.setId == static_cast<uint32_t>(rxSetId_)) {
-            rxAntenna_ = std::move(antenna);
+        if (antenna.role == 't' && antenna.setId == static_cast<uint32_t>(w_.txSetId_)) {
+            w_.txAntenna_ = std::move(antenna);
+        } else if (antenna.role == 'r' && antenna.setId == static_cast<uint32_t>(w_.rxSetId_)) {
+            w_.rxAntenna_ = std::move(antenna);
         }
     }
-    if (txAntenna_.role == ' ') {
-        return fail(DiagnosticKind::Error,
-                    QString("Error: buildCacheFromIndexFile() no tx antenna data for tx set ID %1")
-                        .arg(unsignedText(txSetId_)),
-                    indexPath_, "lists no transmitter antenna for txSet " + setText(txSetId_));
+    if (w_.txAntenna_.role == ' ') {
+        return w_.fail(
+            DiagnosticKind::Error,
+            QString("Error: buildCacheFromIndexFile() no tx antenna data for tx set ID %1")
+                .arg(unsignedText(w_.txSetId_)),
+            w_.indexPath_, "lists no transmitter antenna for txSet " + setText(w_.txSetId_));
     }
-    if (rxAntenna_.role == ' ') {
-        return fail(DiagnosticKind::Error,
-                    QString("Error: buildCacheFromIndexFile() no rx antenna data for rx set ID %1")
-                        .arg(unsignedText(rxSetId_)),
-                    indexPath_, "lists no receiver antenna for rxSet " + setText(rxSetId_));
+    if (w_.rxAntenna_.role == ' ') {
+        return w_.fail(
+            DiagnosticKind::Error,
+            QString("Error: buildCacheFromIndexFile() no rx antenna data for rx set ID %1")
+                .arg(unsignedText(w_.rxSetId_)),
+            w_.indexPath_, "lists no receiver antenna for rxSet " + setText(w_.rxSetId_));
     }
     return true;
 }
 
-bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
+bool CacheFromIndexFile::openPathFiles(const QString& directory) {
     // lastPoint by firstPoint of the ranges cached so far.
     std::map<uint32_t, uint32_t> ranges;
-    for (const PathFileEntry& entry : index_.pathFiles) {
-        if (entry.txSetId != txSetId_ || entry.rxSetId != rxSetId_) {
+    for (const PathFileEntry& entry : w_.index_.pathFiles) {
+        if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
             continue;
         }
-        if (pathKind_ == PathKind::PointToSet && txPoint_ != -1 &&
-            entry.singlePointIndex != txPoint_) {
+        if (w_.pathKind_ == PathKind::PointToSet && w_.txPoint_ != -1 &&
+            entry.singlePointIndex != w_.txPoint_) {
             continue;
         }
-        if (pathKind_ == PathKind::ManyToPoint && rxPoint_ != -1 &&
-            entry.singlePointIndex != rxPoint_) {
+        if (w_.pathKind_ == PathKind::ManyToPoint && w_.rxPoint_ != -1 &&
+            entry.singlePointIndex != w_.rxPoint_) {
             continue;
         }
         const QString path = directory + "/" + listedName(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
-        if (!openForReading(*stream, path)) {
-            return fail(
+        if (!w_.openForReading(*stream, path)) {
+            return w_.fail(
                 DiagnosticKind::Error,
                 QString("Error: buildCacheFromIndexFile() could not open paths %1").arg(path), path,
                 stream->failureReason());
@@ -417,11 +419,11 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
         if (entry.typeChar == 's') {
             const PathResultsHeader header = readPathResultsHeader(*stream);
             if (!headerRangeIsGood(header)) {
-                return fail(DiagnosticKind::Error,
-                            QString("Error: buildCacheFromIndexFile() header or point range "
-                                    "bad in %1")
-                                .arg(path),
-                            path, headerFault(header, *stream));
+                return w_.fail(DiagnosticKind::Error,
+                               QString("Error: buildCacheFromIndexFile() header or point range "
+                                       "bad in %1")
+                                   .arg(path),
+                               path, headerFault(header, *stream));
             }
             if (overlapsAny(ranges, header.firstPoint, header.lastPoint)) {
                 // The cache check must fail, so the file need not stay open: an index listing
@@ -430,14 +432,14 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
             } else {
                 ranges.emplace(header.firstPoint, header.lastPoint);
             }
-            addPathsEntry(cacheEntry(header, std::move(stream)));
-            report(
-                DiagnosticKind::Note,
-                QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
-                        "%3, start/stop pts: %4, %5")
-                    .arg(listedName(entry.fileName), unsignedText(txSetId_), unsignedText(rxSetId_),
-                         unsignedText(header.firstPoint), unsignedText(header.lastPoint)),
-                path);
+            w_.addPathsEntry(cacheEntry(header, std::move(stream)));
+            w_.report(DiagnosticKind::Note,
+                      QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
+                              "%3, start/stop pts: %4, %5")
+                          .arg(listedName(entry.fileName), unsignedText(w_.txSetId_),
+                               unsignedText(w_.rxSetId_), unsignedText(header.firstPoint),
+                               unsignedText(header.lastPoint)),
+                      path);
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
@@ -446,12 +448,12 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
     return true;
 }
 
-bool BinaryOutputFileWrapper::checkPathsCacheReporting() {
+bool CacheFromIndexFile::checkPathsCacheReporting() {
     const auto reportJunction = [this](uint32_t from, uint32_t to) {
-        report(DiagnosticKind::Note,
-               QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
-                   .arg(unsignedText(from), unsignedText(to)),
-               indexPath_);
+        w_.report(DiagnosticKind::Note,
+                  QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
+                      .arg(unsignedText(from), unsignedText(to)),
+                  w_.indexPath_);
     };
     uint32_t gapFrom = 0;
     uint32_t gapTo = 0;
@@ -460,26 +462,26 @@ bool BinaryOutputFileWrapper::checkPathsCacheReporting() {
         gapFrom = from;
         gapTo = to;
     };
-    switch (checkPathsCache(onJunction)) {
-        case CacheCheck::Continuous:
+    switch (w_.checkPathsCache(onJunction)) {
+        case BinaryOutputFileWrapper::CacheCheck::Continuous:
             return true;
-        case CacheCheck::Empty:
-            return fail(DiagnosticKind::Error,
-                        "Error: buildCacheFromIndexFile() No cached path data", indexPath_,
-                        "lists no stationary path results file for txSet " + setText(txSetId_) +
-                            " and rxSet " + setText(rxSetId_));
-        case CacheCheck::NotFromZero:
-            return fail(DiagnosticKind::Error,
-                        "Error: buildCacheFromIndexFile() paths cache does not start at 0",
-                        indexPath_,
-                        "the path results of the pair start at receiver point " +
-                            std::to_string(pathsCache_.front().firstPoint) + ", not 0");
-        case CacheCheck::Gap:
-            return fail(DiagnosticKind::Error,
-                        QString("Error: buildCacheFromIndexFile() cache not continuous: jumps "
-                                "from %1 to %2")
-                            .arg(unsignedText(gapFrom), unsignedText(gapTo)),
-                        indexPath_, gapReason(gapFrom, gapTo));
+        case BinaryOutputFileWrapper::CacheCheck::Empty:
+            return w_.fail(DiagnosticKind::Error,
+                           "Error: buildCacheFromIndexFile() No cached path data", w_.indexPath_,
+                           "lists no stationary path results file for txSet " +
+                               setText(w_.txSetId_) + " and rxSet " + setText(w_.rxSetId_));
+        case BinaryOutputFileWrapper::CacheCheck::NotFromZero:
+            return w_.fail(DiagnosticKind::Error,
+                           "Error: buildCacheFromIndexFile() paths cache does not start at 0",
+                           w_.indexPath_,
+                           "the path results of the pair start at receiver point " +
+                               std::to_string(w_.pathsCache_.front().firstPoint) + ", not 0");
+        case BinaryOutputFileWrapper::CacheCheck::Gap:
+            return w_.fail(DiagnosticKind::Error,
+                           QString("Error: buildCacheFromIndexFile() cache not continuous: jumps "
+                                   "from %1 to %2")
+                               .arg(unsignedText(gapFrom), unsignedText(gapTo)),
+                           w_.indexPath_, gapReason(gapFrom, gapTo));
     }
     return false;
 }

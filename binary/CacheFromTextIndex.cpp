@@ -1,3 +1,5 @@
+#include <rayfold/binary/CacheFromTextIndex.h>
+
 #include <memory>
 #include <utility>
 
@@ -13,10 +15,10 @@
 
 namespace tarvix::binary {
 
-bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
-    pathKind_ = PathKind::PointToSet;
-    const QString directory = QFileInfo(indexPath_).absolutePath() + QDir::separator();
-    QFile file(indexPath_);
+bool CacheFromTextIndex::build() {
+    w_.pathKind_ = PathKind::PointToSet;
+    const QString directory = QFileInfo(w_.indexPath_).absolutePath() + QDir::separator();
+    QFile file(w_.indexPath_);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream text(&file);
         while (!text.atEnd()) {
@@ -29,11 +31,11 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
                 return false;
             }
             if (parts[0] == QStringLiteral("inputpower")) {
-                joinTail(parts, 2);
-                inputPowerFiles_[0] = directory + parts[1];
+                BinaryOutputFileWrapper::joinTail(parts, 2);
+                w_.inputPowerFiles_[0] = directory + parts[1];
                 continue;
             }
-            joinTail(parts, 3);
+            BinaryOutputFileWrapper::joinTail(parts, 3);
             bool firstOk = false;
             bool lastOk = false;
             const uint32_t first = parts[0].toUInt(&firstOk, 10);
@@ -46,19 +48,19 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
                 return false;
             }
             auto stream = std::make_unique<BinaryStream>();
-            if (!openForReading(*stream, path)) {
+            if (!w_.openForReading(*stream, path)) {
                 return false;
             }
             // Only for the counts: the queries read the header again, and announce a legacy
             // file then.
             stream->setDiagnostics(&discardedDiagnostics());
             const PathResultsHeader header = readPathResultsHeader(*stream);
-            stream->setDiagnostics(sink_);
-            addPathsEntry(PathsCacheEntry{first, last, std::move(stream), header.txElementCount,
-                                          header.rxElementCount, header.instanceCount});
+            stream->setDiagnostics(w_.sink_);
+            w_.addPathsEntry(PathsCacheEntry{first, last, std::move(stream), header.txElementCount,
+                                             header.rxElementCount, header.instanceCount});
         }
     }
-    return checkPathsCache() == CacheCheck::Continuous;
+    return w_.checkPathsCache() == BinaryOutputFileWrapper::CacheCheck::Continuous;
 }
 
 }  // namespace tarvix::binary
