@@ -54,6 +54,8 @@ class GzipReader {
     // One step of the check pass after a member's end: done, padding, or the next member.
     bool endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished);
     void addBlockPoint(uint64_t totalIn, uint64_t totalOut, const std::vector<uint8_t>& window);
+    // Halves the windowed access points once there are too many, and doubles the span.
+    void thinWindows();
     bool restart(RawBytes& raw, const AccessPoint& point, std::string& reason);
     bool seekTo(RawBytes& raw, uint64_t offset, std::string& reason);
     size_t inflateInto(RawBytes& raw, uint8_t* destination, size_t length, std::string& reason);
@@ -65,6 +67,7 @@ class GzipReader {
     z_stream stream_{};
     bool initialised_ = false;
     std::vector<AccessPoint> points_;
+    uint64_t span_ = 0;  // output between access points while checking
     uint64_t size_ = 0;
     int member_ = 0;
     // Reading state: where the inflater stands.
