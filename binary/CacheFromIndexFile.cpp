@@ -408,6 +408,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
         }
         const QString path = directory + "/" + listedName(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
+        stream->setReadPattern(pathReads_);
         if (!openForReading(*stream, path)) {
             return fail(
                 DiagnosticKind::Error,

@@ -99,7 +99,7 @@ bool GzipReader::resetInflater(int windowBits) {
     return inflateReset2(&stream_, windowBits) == Z_OK;
 }
 
-bool GzipReader::check(RawBytes& raw, std::string& reason) {
+bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
     points_.clear();
     points_.push_back(AccessPoint{0, 0, 0, true, 0, {}});
     span_ = kAccessSpan;
@@ -162,7 +162,7 @@ bool GzipReader::check(RawBytes& raw, std::string& reason) {
             last.dataIn = totalIn;  // the end of the member's gzip header
         }
         const bool blockBoundary = stopped && (stream_.data_type & 64) == 0;
-        if (blockBoundary && totalOut - points_.back().out > span_) {
+        if (keepWindows && blockBoundary && totalOut - points_.back().out > span_) {
             addBlockPoint(totalIn, totalOut, window);
         }
     }

@@ -23,7 +23,9 @@ class GzipReader {
     GzipReader& operator=(const GzipReader&) = delete;
 
     // False, with reason in plain words, when the data is damaged, cut short or unreadable.
-    bool check(RawBytes& raw, std::string& reason);
+    // keepWindows false records only member starts: for data read front to back, where a seek
+    // back inflates again from its member's start and no window need be held.
+    bool check(RawBytes& raw, std::string& reason, bool keepWindows = true);
     // Uncompressed size, known after a successful check().
     uint64_t size() const { return size_; }
     size_t accessPointCount() const { return points_.size(); }
