@@ -56,7 +56,8 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
     ReaderMessages diagnostics(messages);
     PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
-                          entry.singlePointIndex, -1, diagnostics);
+                          entry.singlePointIndex, -1, diagnostics,
+                          tarvix::binary::ReadPattern::Forward);
     if (!reader.isValid()) {
         const tarvix::binary::ReadFailure& failure = reader.buildFailure();
         messages.directoryFailure(

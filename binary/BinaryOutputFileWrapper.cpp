@@ -65,10 +65,12 @@ BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, Build
 
 BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode,
                                                  int32_t txSetId, int32_t rxSetId, int32_t txPoint,
-                                                 int32_t rxPoint, Diagnostics& diagnostics)
+                                                 int32_t rxPoint, Diagnostics& diagnostics,
+                                                 ReadPattern pathReads)
     : BinaryOutputFileWrapper(indexPath, buildMode, txSetId, rxSetId, txPoint, rxPoint,
                               std::unique_ptr<Diagnostics>()) {
     sink_ = &diagnostics;
+    pathReads_ = pathReads;
     build();
 }
 

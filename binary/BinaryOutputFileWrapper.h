@@ -71,10 +71,12 @@ class BinaryOutputFileWrapper {
     // Builds the cache of the pair (txSetId, rxSetId); txPoint or rxPoint selects one point of
     // the single-point side (-1: none). Every message of the build and every diagnostic of the
     // files read, now or by later queries, goes to diagnostics, which must outlive the wrapper.
-    // Throws nothing but std::bad_alloc.
+    // pathReads: how the path results files will be read (Forward for a walk in point order:
+    // gzip files then hold no access points). Throws nothing but std::bad_alloc.
     BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
                             int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
-                            Diagnostics& diagnostics = standardOutputDiagnostics());
+                            Diagnostics& diagnostics = standardOutputDiagnostics(),
+                            ReadPattern pathReads = ReadPattern::Anywhere);
     // The earlier form: messages collects the build's messages, separated by "\n" (null: they
     // go to standard output); the diagnostics of the files read go to standard output.
     BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
@@ -198,6 +200,7 @@ class BinaryOutputFileWrapper {
     size_t openPathFiles_ = 0;
     uint64_t useCount_ = 0;
     std::map<int32_t, QString> inputPowerFiles_;
+    ReadPattern pathReads_ = ReadPattern::Anywhere;
     QString indexPath_;
     BuildMode buildMode_ = BuildMode::BinaryIndex;
     PathKind pathKind_ = PathKind::Unknown;

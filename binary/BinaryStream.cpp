@@ -115,7 +115,7 @@ void BinaryStream::startReading() {
     source.gzipped =
         source.raw.copy(0, magic, 2) == 2 && std::memcmp(magic, kGzipMagic, sizeof kGzipMagic) == 0;
     if (source.gzipped) {
-        if (!source.gzip.check(source.raw, reason_)) {
+        if (!source.gzip.check(source.raw, reason_, readPattern_ == ReadPattern::Anywhere)) {
             source_.reset();
             return;
         }

@@ -19,6 +19,10 @@ class Diagnostics;
 // Beyond the plain byte interface the stream keeps a sticky "short" flag: once a read delivers
 // fewer bytes than asked, it stays set, so a reader can tell a truncated file from a good one.
 // failureReason() says in plain words why the stream failed to open or first came up short.
+// How a stream's data will be read: anywhere (a gzip file keeps access points, so that a seek
+// inflates little), or front to back (it keeps none: memory does not grow with the file).
+enum class ReadPattern { Anywhere, Forward };
+
 class BinaryStream {
   public:
     enum Mode : int32_t { Read = 0, Write = 1 };
@@ -36,6 +40,8 @@ class BinaryStream {
     // Reads bytes that the caller keeps alive and unchanged while the stream is open, exactly as
     // a file holding them would read. name stands for the file in failure reasons.
     void openMemory(std::span<const uint8_t> bytes, const std::string& name = {});
+    // For the opens that follow; Anywhere until set.
+    void setReadPattern(ReadPattern pattern) { readPattern_ = pattern; }
     bool isOpen() const { return open_; }
     void close();
 
@@ -112,6 +118,8 @@ class BinaryStream {
 
   private:
     struct Source;
+
+    ReadPattern readPattern_ = ReadPattern::Anywhere;
 
     void startReading();
     void noteShortRead(uint64_t start, uint64_t wanted, const std::string& error);

@@ -410,6 +410,7 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
         }
         const QString path = directory + "/" + listedName(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
+        stream->setReadPattern(w_.pathReads_);
         if (!w_.openForReading(*stream, path)) {
             return w_.fail(
                 DiagnosticKind::Error,

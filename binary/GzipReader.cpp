@@ -15,8 +15,11 @@ constexpr int kGzipWindowBits = 15 + 16;  // gzip wrapper only
 constexpr int kRawWindowBits = -15;
 constexpr size_t kWindowBytes = 32 * 1024;
 constexpr size_t kInputBytes = 64 * 1024;
-// Output between access points: each costs a 32 KiB window, so about 3 % of the data.
+// Output between access points at first: each costs a 32 KiB window, so about 3 % of the data.
 constexpr uint64_t kAccessSpan = 1u << 20;
+// Windows kept per file at most: beyond, every other one goes and the span doubles, so that a
+// file's access points cost at most 256 KiB however large it is.
+constexpr size_t kMaxWindows = 8;
 constexpr size_t kTrailerBytes = 8;
 constexpr size_t kSkipBytes = 16 * 1024;
 constexpr size_t kOutputBytes = 32 * 1024;
@@ -96,9 +99,10 @@ bool GzipReader::resetInflater(int windowBits) {
     return inflateReset2(&stream_, windowBits) == Z_OK;
 }
 
-bool GzipReader::check(RawBytes& raw, std::string& reason) {
+bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
     points_.clear();
     points_.push_back(AccessPoint{0, 0, 0, true, 0, {}});
+    span_ = kAccessSpan;
     size_ = 0;
     positioned_ = false;
     outputLength_ = 0;
@@ -158,7 +162,7 @@ bool GzipReader::check(RawBytes& raw, std::string& reason) {
             last.dataIn = totalIn;  // the end of the member's gzip header
         }
         const bool blockBoundary = stopped && (stream_.data_type & 64) == 0;
-        if (blockBoundary && totalOut - points_.back().out > kAccessSpan) {
+        if (keepWindows && blockBoundary && totalOut - points_.back().out > span_) {
             addBlockPoint(totalIn, totalOut, window);
         }
     }
@@ -173,7 +177,7 @@ bool GzipReader::endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished) {
     inPos_ = totalIn;
     stream_.avail_in = 0;
     ++member_;
-    if (size_ - points_.back().out > kAccessSpan) {
+    if (size_ - points_.back().out > span_) {
         points_.push_back(AccessPoint{size_, totalIn, 0, true, 0, {}});
     }
     return resetInflater(kGzipWindowBits);
@@ -190,6 +194,25 @@ void GzipReader::addBlockPoint(uint64_t totalIn, uint64_t totalOut,
     std::copy(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(next),
               point.window.begin() + static_cast<std::ptrdiff_t>(kWindowBytes - next));
     points_.push_back(std::move(point));
+    thinWindows();
+}
+
+void GzipReader::thinWindows() {
+    const auto windowed =
+        std::count_if(points_.begin(), points_.end(),
+                      [](const AccessPoint& point) { return !point.memberStart; });
+    if (static_cast<size_t>(windowed) <= kMaxWindows) {
+        return;
+    }
+    bool keep = false;
+    std::erase_if(points_, [&keep](const AccessPoint& point) {
+        if (point.memberStart) {
+            return false;
+        }
+        keep = !keep;
+        return !keep;
+    });
+    span_ *= 2;
 }
 
 bool GzipReader::refill(RawBytes& raw, std::string& reason) {

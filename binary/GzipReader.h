@@ -23,7 +23,9 @@ class GzipReader {
     GzipReader& operator=(const GzipReader&) = delete;
 
     // False, with reason in plain words, when the data is damaged, cut short or unreadable.
-    bool check(RawBytes& raw, std::string& reason);
+    // keepWindows false records only member starts: for data read front to back, where a seek
+    // back inflates again from its member's start and no window need be held.
+    bool check(RawBytes& raw, std::string& reason, bool keepWindows = true);
     // Uncompressed size, known after a successful check().
     uint64_t size() const { return size_; }
     size_t accessPointCount() const { return points_.size(); }
@@ -54,6 +56,8 @@ class GzipReader {
     // One step of the check pass after a member's end: done, padding, or the next member.
     bool endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished);
     void addBlockPoint(uint64_t totalIn, uint64_t totalOut, const std::vector<uint8_t>& window);
+    // Halves the windowed access points once there are too many, and doubles the span.
+    void thinWindows();
     bool restart(RawBytes& raw, const AccessPoint& point, std::string& reason);
     bool seekTo(RawBytes& raw, uint64_t offset, std::string& reason);
     size_t inflateInto(RawBytes& raw, uint8_t* destination, size_t length, std::string& reason);
@@ -65,6 +69,7 @@ class GzipReader {
     z_stream stream_{};
     bool initialised_ = false;
     std::vector<AccessPoint> points_;
+    uint64_t span_ = 0;  // output between access points while checking
     uint64_t size_ = 0;
     int member_ = 0;
     // Reading state: where the inflater stands.

@@ -57,9 +57,10 @@ bool isPathResultsKind(PathKind kind) {
 
 PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                                int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
-                               Diagnostics& diagnostics)
+                               Diagnostics& diagnostics, ReadPattern pathReads)
     : indexFilePath_(indexFilePath),
-      wrapper_(indexFilePath, buildMode, txSetId, rxSetId, txPoint, rxPoint, diagnostics),
+      wrapper_(indexFilePath, buildMode, txSetId, rxSetId, txPoint, rxPoint, diagnostics,
+               pathReads),
       buildMode_(buildMode) {}
 
 PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,

@@ -27,9 +27,12 @@ class PathDataReader {
     // messages and the diagnostics of every file read, now or by later queries, go to
     // diagnostics, which must outlive the reader. isValid() tells whether the build succeeded,
     // buildFailure() why not. Throws nothing but std::bad_alloc.
+    // pathReads: Forward when the points will be asked for in ascending order (an export), so
+    // that gzip path files hold no access points; Anywhere otherwise.
     PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                    int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
-                   Diagnostics& diagnostics = standardOutputDiagnostics());
+                   Diagnostics& diagnostics = standardOutputDiagnostics(),
+                   ReadPattern pathReads = ReadPattern::Anywhere);
     // The earlier form: messages collects the build's messages (null: standard output); the
     // diagnostics of the files read go to standard output.
     PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,

@@ -16,7 +16,7 @@ std::unique_ptr<PathDataReader> readerFor(const DirectoryJob& job, const PathFil
                                           tarvix::binary::Diagnostics& diagnostics) {
     return std::make_unique<PathDataReader>(job.indexFilePath, BuildMode::BinaryIndex,
                                             entry.txSetId, entry.rxSetId, entry.singlePointIndex,
-                                            -1, diagnostics);
+                                            -1, diagnostics, tarvix::binary::ReadPattern::Forward);
 }
 
 namespace {

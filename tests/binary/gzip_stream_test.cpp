@@ -155,6 +155,41 @@ TEST(GzipStream, OneMagicByteIsPlainData) {
     EXPECT_EQ(readAll(stream), bytes);
 }
 
+// A large file keeps a bounded number of windows (their spacing grows), or none when it is read
+// front to back, and a seek anywhere still reads the source's bytes.
+TEST(GzipStream, LargeDataKeepsFewWindowsAndReadsAnywhere) {
+    const auto source = mixedBytes(24u << 20, 3);
+    const auto compressed = gzipBytes(source);
+    tarvix::binary::RawBytes raw;
+    raw.useBuffer(compressed);
+    tarvix::binary::GzipReader reader;
+    std::string reason;
+    ASSERT_TRUE(reader.check(raw, reason)) << reason;
+    // At most 8 windows and the member's start; data read front to back keeps only the start.
+    EXPECT_LE(reader.accessPointCount(), 9u);
+    EXPECT_GE(reader.accessPointCount(), 5u);
+    tarvix::binary::GzipReader forward;
+    ASSERT_TRUE(forward.check(raw, reason, false)) << reason;
+    EXPECT_EQ(forward.accessPointCount(), 1u);
+    for (const auto pattern :
+         {tarvix::binary::ReadPattern::Anywhere, tarvix::binary::ReadPattern::Forward}) {
+        BinaryStream stream;
+        stream.setReadPattern(pattern);
+        stream.openMemory(compressed);
+        ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
+        for (const uint64_t offset :
+             {20'000'000ull, 10ull, 25'165'000ull, 6'291'457ull, 12'582'911ull}) {
+            SCOPED_TRACE(offset);
+            std::vector<uint8_t> got(100);
+            stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
+            const auto length = std::min<uint64_t>(got.size(), source.size() - offset);
+            ASSERT_EQ(stream.read(got.data(), 1, length), static_cast<int32_t>(length));
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(length),
+                                   source.begin() + static_cast<std::ptrdiff_t>(offset)));
+        }
+    }
+}
+
 // Megabytes in two members, read in an order that jumps back and forth across access points and
 // across the members' boundary: every piece equals the source.
 class GzipSeeks : public rayfold::test::TempDirTest {};
