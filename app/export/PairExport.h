@@ -45,6 +45,8 @@ class PairExport {
   private:
     std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);
     std::string pathResultsOf(uint32_t point) const;
+    // The pair's counts, capped by those of the file holding the point.
+    ElementCounts heldCounts(uint32_t point) const;
     bool exportPoint(uint32_t point, OutputForm& form);
     // False (and the rest of the point skipped) after a fault of the point.
     bool exportCombination(const Combination& combination, bool firstOfPoint,
