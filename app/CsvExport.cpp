@@ -18,6 +18,7 @@
 #include "app/run/ResultSet.h"
 #include "app/run/RunProgress.h"
 #include "app/run/StandardStreamMessages.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -38,6 +39,15 @@ enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
     messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+    // The reader passes such an entry over, but its walk would name the ".p2m" files by a
+    // kind that no file has.
+    if (tarvix::binary::pathKindOf(entry.kind) == tarvix::binary::PathKind::Unknown) {
+        messages.directoryFailure(
+            {localPath(set.indexFilePath), "lists " + entry.fileName + " as kind " +
+                                               std::to_string(entry.kind) +
+                                               ", which no path results file has"});
+        return EntryOutcome::NoReader;
+    }
     ReaderMessages diagnostics(messages);
     PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
                           entry.singlePointIndex, -1, diagnostics);

@@ -357,4 +357,42 @@ TEST_F(ExportRobustness, AReaderThatCannotBeBuiltNamesTheFileAtFault) {
     EXPECT_EQ(run.status, 1);
 }
 
+// An index entry of a kind or type that no path results file has: passed over, it would lose
+// its points without a word or name its ".p2m" files by the wrong kind. The directory fails
+// there, naming the index and the entry.
+TEST_F(ExportRobustness, AnIndexEntryOfUnknownKindOrTypeFailsTheDirectory) {
+    const struct {
+        const char* name;
+        size_t offset;  // after the entry's name: ids, point, two spare ints, kind, type
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"kind", 20, std::string("\x54\0\0\0", 4), "as kind 84, which no path results file has"},
+        {"type", 24, "\xC4", "with type code 196, neither s, t nor m"},
+    };
+    for (const auto& c : cases) {
+        const ResultSetGenerator generator(onePathPairs({pointToSet(1, 2), pointToSet(3, 2)}));
+        const std::string directory = generate(generator, c.name);
+        const std::string index = directory + "/results.bin.idx";
+        std::string bytes = readText(index);
+        const std::string entry = "paths.pair01.pts000000-000001.bin";
+        const size_t at = bytes.find(entry);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        bytes.replace(at + entry.size() + c.offset, c.bytes.size(), c.bytes);
+        save(std::string(c.name) + "/results.bin.idx",
+             std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+        const rayfold::test::Outcome run = runRayfold({directory});
+        EXPECT_EQ(run.status, 1) << c.name;
+        const std::string failure = "  Processing binary paths file: " + entry +
+                                    "\n  Error: Unable to write CSV files for: " + directory +
+                                    "\n\n";
+        ASSERT_GE(run.out.size(), failure.size()) << c.name;
+        EXPECT_EQ(run.out.substr(run.out.size() - failure.size()), failure) << c.name;
+        EXPECT_EQ(run.err, "rayfold: " + index + ": lists " + entry + " " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(csvFilesIn(directory).count(csvName(directory, 1, 1)), 1u) << c.name;
+    }
+}
+
 }  // namespace
