@@ -11,8 +11,10 @@
 
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
+#include "app/export/PairsSeen.h"
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
+#include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/ProgressForm.h"
 #include "app/run/ResultSet.h"
@@ -36,9 +38,21 @@ std::string localPath(const QString& path) {
 enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 
 // One entry's pair through its own reader.
+std::string headingOf(const PathFileEntry& entry, EntryWalk walk) {
+    if (walk == EntryWalk::EveryEntry) {
+        return "  Processing binary paths file: " + entry.fileName;
+    }
+    return "  Processing pair: " + pairFileStem(static_cast<uint16_t>(entry.txSetId),
+                                                entry.singlePointIndex,
+                                                static_cast<uint16_t>(entry.rxSetId))
+                                       .toLocal8Bit()
+                                       .toStdString();
+}
+
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
-                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
-    messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report,
+                         EntryWalk walk) {
+    messages.line(MessageKind::Heading, headingOf(entry, walk));
     // The reader passes such an entry over, but its walk would name the ".p2m" files by a
     // kind that no file has.
     if (tarvix::binary::pathKindOf(entry.kind) == tarvix::binary::PathKind::Unknown) {
@@ -60,16 +74,22 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
     }
     const std::string entryFile = localPath(
         QFileInfo(QDir(directory), QString::fromStdString(entry.fileName)).absoluteFilePath());
-    PairExport walk(reader, describePair(entry, reader), directory, entryFile, messages, report);
-    return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
+    PairExport pairWalk(reader, describePair(entry, reader), directory, entryFile, messages,
+                        report);
+    return pairWalk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report) {
+                   DirectoryReport& report, EntryWalk walk) {
     const QString directory = QDir(set.directory).canonicalPath();
     bool allWritten = true;
+    PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        const EntryOutcome outcome = exportEntry(set, entry, directory, form, messages, report);
+        if (walk == EntryWalk::EachPairOnce && !seen.firstTime(entry)) {
+            continue;
+        }
+        const EntryOutcome outcome =
+            exportEntry(set, entry, directory, form, messages, report, walk);
         if (outcome == EntryOutcome::NoReader) {
             return false;
         }
@@ -80,14 +100,14 @@ bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 
 // messages: the directory's own, counting into report.
 bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report) {
+                   DirectoryReport& report, EntryWalk walk) {
     report.exported = false;
     if (!set.loaded) {
         return false;
     }
     const std::string directory = localPath(set.directory);
     try {
-        report.exported = exportEntries(set, form, messages, report);
+        report.exported = exportEntries(set, form, messages, report, walk);
     } catch (const std::bad_alloc&) {
         messages.directoryFailure({directory, "out of memory"});
     } catch (const std::exception& error) {
@@ -101,9 +121,9 @@ bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 }  // namespace
 
 bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
-                     DirectoryReport& report) {
+                     DirectoryReport& report, EntryWalk walk) {
     DirectoryMessages counted(messages, report);
-    return exportCounted(set, form, counted, report);
+    return exportCounted(set, form, counted, report, walk);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
@@ -117,7 +137,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
         set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
     CsvOutput csv(output, pairs, counted, report);
     ProgressForm watched(csv, progress, pairs.size());
-    return exportCounted(set, watched, counted, report);
+    return exportCounted(set, watched, counted, report, EntryWalk::EveryEntry);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report) {

@@ -1,5 +1,8 @@
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFileInfo>
 
 #include <rayfold/gctp/Ellipsoid.h>
@@ -169,6 +172,7 @@ bool BinaryOutputFileWrapper::buildCache() {
 
 void BinaryOutputFileWrapper::clearCache() {
     pathsCache_.clear();  // each entry's stream closes with it
+    openPathFiles_ = 0;
     pathKind_ = PathKind::Unknown;
     locationKind_ = ' ';
     stationaryLocations_.clear();
@@ -188,16 +192,63 @@ uint32_t BinaryOutputFileWrapper::receiverPointCount() const {
     return pathsCache_.back().lastPoint + 1u;
 }
 
-BinaryStream* BinaryOutputFileWrapper::streamForPoint(uint32_t point) const {
+const PathsCacheEntry* BinaryOutputFileWrapper::entryForPoint(uint32_t point) const {
     if (!valid_) {
         return nullptr;
     }
-    for (const PathsCacheEntry& entry : pathsCache_) {
-        if (entry.firstPoint <= point && point <= entry.lastPoint) {
-            return entry.stream.get();
+    // A valid build's ranges are sorted and continuous.
+    const auto after = std::upper_bound(
+        pathsCache_.begin(), pathsCache_.end(), point,
+        [](uint32_t value, const PathsCacheEntry& e) { return value < e.firstPoint; });
+    if (after == pathsCache_.begin() || std::prev(after)->lastPoint < point) {
+        return nullptr;
+    }
+    return &*std::prev(after);
+}
+
+BinaryStream* BinaryOutputFileWrapper::streamForPoint(uint32_t point) {
+    const PathsCacheEntry* found = entryForPoint(point);
+    if (found == nullptr || !found->stream) {
+        return nullptr;
+    }
+    PathsCacheEntry& entry = pathsCache_[static_cast<size_t>(found - pathsCache_.data())];
+    entry.lastUse = ++useCount_;
+    BinaryStream& stream = *entry.stream;
+    if (stream.suspended()) {
+        if (openPathFiles_ >= maxOpenPathFiles) {
+            suspendLeastRecentlyUsed();
+        }
+        if (stream.resume()) {
+            ++openPathFiles_;
         }
     }
-    return nullptr;
+    return &stream;
+}
+
+void BinaryOutputFileWrapper::addPathsEntry(PathsCacheEntry entry) {
+    if (entry.stream && entry.stream->isOpen()) {
+        // The first files stay open: the queries usually walk the points from the first file on.
+        if (openPathFiles_ >= maxOpenPathFiles) {
+            entry.stream->suspend();
+        } else {
+            ++openPathFiles_;
+        }
+    }
+    pathsCache_.push_back(std::move(entry));
+}
+
+void BinaryOutputFileWrapper::suspendLeastRecentlyUsed() {
+    PathsCacheEntry* oldest = nullptr;
+    for (PathsCacheEntry& entry : pathsCache_) {
+        if (entry.stream && entry.stream->isOpen() &&
+            (oldest == nullptr || entry.lastUse < oldest->lastUse)) {
+            oldest = &entry;
+        }
+    }
+    if (oldest != nullptr) {
+        oldest->stream->suspend();
+        --openPathFiles_;
+    }
 }
 
 const StationaryLocation* BinaryOutputFileWrapper::locationOfPoint(uint32_t point) const {

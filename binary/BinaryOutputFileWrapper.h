@@ -26,8 +26,9 @@ class Transform;
 
 namespace tarvix::binary {
 
-// One open path results file, the receiver points it holds (inclusive range) and the element and
-// instance counts of its header.
+// One path results file, the receiver points it holds (inclusive range) and the element and
+// instance counts of its header. The stream is suspended while the file is not among the
+// wrapper's open files.
 struct PathsCacheEntry {
     uint32_t firstPoint = 0;
     uint32_t lastPoint = 0;
@@ -35,6 +36,7 @@ struct PathsCacheEntry {
     uint16_t txElementCount = 0;
     uint16_t rxElementCount = 0;
     uint16_t instanceCount = 0;
+    uint64_t lastUse = 0;  // the wrapper's use count when the stream was last handed out
 };
 
 struct StationaryLocationSet {
@@ -55,6 +57,10 @@ struct TimeSeriesLocationSet {
 // whether the build succeeded. Owns every file it keeps open; a failed build keeps none.
 class BinaryOutputFileWrapper {
   public:
+    // Path results files open at once; the least recently used is suspended to open another,
+    // so a pair split over any number of files holds at most this many descriptors.
+    static constexpr size_t maxOpenPathFiles = 64;
+
     // Builds the cache of the pair (txSetId, rxSetId); txPoint or rxPoint selects one point of
     // the single-point side (-1: none). Every message of the build and every diagnostic of the
     // files read, now or by later queries, goes to diagnostics, which must outlive the wrapper.
@@ -88,8 +94,14 @@ class BinaryOutputFileWrapper {
 
     // lastPoint of the last range + 1; 0 when not valid.
     uint32_t receiverPointCount() const;
-    // The stream of the first range holding the point; null when none or not valid.
-    BinaryStream* streamForPoint(uint32_t point) const;
+    // The entry whose range holds the point; null when none or not valid.
+    const PathsCacheEntry* entryForPoint(uint32_t point) const;
+    // The stream of the range holding the point, opened again if it was suspended (not open,
+    // with its failureReason, when the file changed or no longer opens); null when no range
+    // holds the point or the build failed.
+    BinaryStream* streamForPoint(uint32_t point);
+    // Path results files open now.
+    size_t openPathFileCount() const { return openPathFiles_; }
     // Location (point - startPoint) of the first stationary set whose range holds the point.
     const StationaryLocation* locationOfPoint(uint32_t point) const;
     // The selected location of the single-point side; null when there is none.
@@ -171,12 +183,19 @@ class BinaryOutputFileWrapper {
     bool readAntennas(const QString& directory);
     bool openPathFiles(const QString& directory);
     bool checkPathsCacheReporting();
+    // Suspends the open path results stream used least recently.
+    void suspendLeastRecentlyUsed();
+    // Appends the entry of a path results file the build opened; beyond the open limit, its
+    // stream is suspended.
+    void addPathsEntry(PathsCacheEntry entry);
 
     std::unique_ptr<Diagnostics> ownSink_;  // the earlier form's adapter
     Diagnostics* sink_ = nullptr;
     ReadFailure buildFailure_;
     bool valid_ = false;
     std::vector<PathsCacheEntry> pathsCache_;
+    size_t openPathFiles_ = 0;
+    uint64_t useCount_ = 0;
     std::map<int32_t, QString> inputPowerFiles_;
     QString indexPath_;
     BuildMode buildMode_ = BuildMode::BinaryIndex;

@@ -25,6 +25,9 @@ struct BinaryStream::Source {
     GzipReader gzip;
     bool gzipped = false;
     uint64_t size = 0;
+    // The file as it was first opened: a resumed file must still be the one checked.
+    uint64_t storedSize = 0;
+    int64_t modifiedTime = 0;
     gzFile gzipWriter = nullptr;
     std::FILE* plainWriter = nullptr;
 
@@ -62,6 +65,7 @@ BinaryStream::~BinaryStream() = default;
 
 void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) {
     close();
+    suspended_ = false;
     mode_ = mode;
     compressed_ = compressed;
     shortRead_ = false;
@@ -92,6 +96,7 @@ void BinaryStream::open(const std::string& path, int32_t mode, bool compressed) 
 
 void BinaryStream::openMemory(std::span<const uint8_t> bytes, const std::string& name) {
     close();
+    suspended_ = false;
     mode_ = Read;
     compressed_ = false;
     shortRead_ = false;
@@ -118,7 +123,44 @@ void BinaryStream::startReading() {
     } else {
         source.size = source.raw.size();
     }
+    source.storedSize = source.raw.size();
+    source.modifiedTime = source.raw.modifiedTime();
     open_ = true;
+}
+
+void BinaryStream::suspend() {
+    if (!open_ || mode_ != Read || !source_->raw.isFile()) {
+        return;
+    }
+    source_->raw.close();
+    source_->gzip.release();
+    open_ = false;
+    suspended_ = true;
+}
+
+bool BinaryStream::resume() {
+    if (!suspended_) {
+        return open_;
+    }
+    Source& source = *source_;
+    std::string changed;
+    if (!source.raw.openFile(name_, changed)) {
+        // The reason says why it does not open.
+    } else if (source.raw.size() != source.storedSize) {
+        changed = "changed since it was opened: " + groupedNumber(source.raw.size()) +
+                  " bytes, were " + groupedNumber(source.storedSize);
+    } else if (source.raw.modifiedTime() != source.modifiedTime) {
+        changed = "changed since it was opened: modified again";
+    }
+    if (!changed.empty()) {
+        source.raw.close();
+        reason_ = changed;
+        reasonIsShortRead_ = false;
+        return false;
+    }
+    suspended_ = false;
+    open_ = true;
+    return true;
 }
 
 Diagnostics& BinaryStream::diagnostics() const {
@@ -128,6 +170,7 @@ Diagnostics& BinaryStream::diagnostics() const {
 void BinaryStream::close() {
     source_.reset();
     open_ = false;
+    suspended_ = false;
 }
 
 void BinaryStream::clearShortRead() {

@@ -39,6 +39,16 @@ class BinaryStream {
     bool isOpen() const { return open_; }
     void close();
 
+    // Closes a file opened for reading but keeps what opening it learnt (its size, its gzip
+    // verdict and member starts), its position and its format version, so that resume() opens it
+    // again without checking it anew. Holds no descriptor, buffer or inflater meanwhile.
+    // Nothing for a closed stream, memory or write mode.
+    void suspend();
+    bool suspended() const { return suspended_; }
+    // Opens a suspended file again; false, not open and with failureReason set, when it no
+    // longer opens or its size or modification time differ from the first opening.
+    bool resume();
+
     // Reads elementSize * count bytes; returns the number of bytes read (not elements), fewer at
     // end of file, -1 on error or in write mode. Unread destination bytes are left untouched.
     int32_t read(void* buffer, size_t elementSize, size_t count);
@@ -109,6 +119,7 @@ class BinaryStream {
     std::unique_ptr<Source> source_;
     int32_t formatVersion_ = 0;
     bool open_ = false;
+    bool suspended_ = false;
     int32_t mode_ = Read;
     bool compressed_ = false;
     bool shortRead_ = false;

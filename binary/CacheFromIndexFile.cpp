@@ -399,7 +399,7 @@ bool BinaryOutputFileWrapper::openPathFiles(const QString& directory) {
             } else {
                 ranges.emplace(header.firstPoint, header.lastPoint);
             }
-            pathsCache_.push_back(cacheEntry(header, std::move(stream)));
+            addPathsEntry(cacheEntry(header, std::move(stream)));
             report(
                 DiagnosticKind::Note,
                 QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "

@@ -70,9 +70,8 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
             stream->setDiagnostics(&discardedDiagnostics());
             const PathResultsHeader header = readPathResultsHeader(*stream);
             stream->setDiagnostics(sink_);
-            pathsCache_.push_back(PathsCacheEntry{first, last, std::move(stream),
-                                                  header.txElementCount, header.rxElementCount,
-                                                  header.instanceCount});
+            addPathsEntry(PathsCacheEntry{first, last, std::move(stream), header.txElementCount,
+                                          header.rxElementCount, header.instanceCount});
         }
     }
     return checkPathsCache() == CacheCheck::Continuous;

@@ -19,6 +19,8 @@ constexpr size_t kInputBytes = 64 * 1024;
 constexpr uint64_t kAccessSpan = 1u << 20;
 constexpr size_t kTrailerBytes = 8;
 constexpr size_t kSkipBytes = 16 * 1024;
+constexpr size_t kOutputBytes = 32 * 1024;
+constexpr size_t kFirstChunkBytes = 4 * 1024;
 
 std::string memberText(int member) {
     return "member " + std::to_string(member);
@@ -68,6 +70,20 @@ GzipReader::~GzipReader() {
     }
 }
 
+void GzipReader::release() {
+    if (initialised_) {
+        inflateEnd(&stream_);
+        initialised_ = false;
+    }
+    stream_ = z_stream{};
+    positioned_ = false;
+    output_.clear();
+    output_.shrink_to_fit();
+    outputLength_ = 0;
+    std::erase_if(points_, [](const AccessPoint& point) { return !point.memberStart; });
+    points_.shrink_to_fit();
+}
+
 bool GzipReader::resetInflater(int windowBits) {
     if (!initialised_) {
         stream_ = z_stream{};
@@ -82,9 +98,10 @@ bool GzipReader::resetInflater(int windowBits) {
 
 bool GzipReader::check(RawBytes& raw, std::string& reason) {
     points_.clear();
-    points_.push_back(AccessPoint{0, 0, 0, true, {}});
+    points_.push_back(AccessPoint{0, 0, 0, true, 0, {}});
     size_ = 0;
     positioned_ = false;
+    outputLength_ = 0;
     member_ = 1;
     if (!resetInflater(kGzipWindowBits)) {
         reason = "out of memory";
@@ -135,7 +152,12 @@ bool GzipReader::check(RawBytes& raw, std::string& reason) {
             reason = damageReason(result, stream_.msg, member_);
             return false;
         }
-        const bool blockBoundary = (stream_.data_type & 128) != 0 && (stream_.data_type & 64) == 0;
+        const bool stopped = (stream_.data_type & 128) != 0;
+        AccessPoint& last = points_.back();
+        if (stopped && last.memberStart && last.dataIn == 0 && totalOut == last.out) {
+            last.dataIn = totalIn;  // the end of the member's gzip header
+        }
+        const bool blockBoundary = stopped && (stream_.data_type & 64) == 0;
         if (blockBoundary && totalOut - points_.back().out > kAccessSpan) {
             addBlockPoint(totalIn, totalOut, window);
         }
@@ -152,14 +174,14 @@ bool GzipReader::endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished) {
     stream_.avail_in = 0;
     ++member_;
     if (size_ - points_.back().out > kAccessSpan) {
-        points_.push_back(AccessPoint{size_, totalIn, 0, true, {}});
+        points_.push_back(AccessPoint{size_, totalIn, 0, true, 0, {}});
     }
     return resetInflater(kGzipWindowBits);
 }
 
 void GzipReader::addBlockPoint(uint64_t totalIn, uint64_t totalOut,
                                const std::vector<uint8_t>& window) {
-    AccessPoint point{totalOut, totalIn, stream_.data_type & 7, false, {}};
+    AccessPoint point{totalOut, totalIn, stream_.data_type & 7, false, 0, {}};
     point.window.resize(kWindowBytes);
     // The window is circular: the oldest output starts where the next output goes.
     const size_t next = kWindowBytes - stream_.avail_out;
@@ -201,13 +223,14 @@ bool GzipReader::skipInput(RawBytes& raw, size_t count, std::string& reason) {
 bool GzipReader::restart(RawBytes& raw, const AccessPoint& point, std::string& reason) {
     positioned_ = false;
     stream_.avail_in = 0;
-    rawDeflate_ = !point.memberStart;
+    const bool rawMemberStart = point.memberStart && point.dataIn != 0;
+    rawDeflate_ = !point.memberStart || rawMemberStart;
     if (!resetInflater(rawDeflate_ ? kRawWindowBits : kGzipWindowBits)) {
         reason = "out of memory";
         return false;
     }
-    inPos_ = point.in;
-    if (rawDeflate_) {
+    inPos_ = rawMemberStart ? point.dataIn : point.in;
+    if (rawDeflate_ && !rawMemberStart) {
         if (point.bits != 0) {
             inPos_ = point.in - 1;
             if (!refill(raw, reason)) {
@@ -251,10 +274,33 @@ size_t GzipReader::read(RawBytes& raw, uint64_t offset, uint8_t* destination, si
         return 0;
     }
     length = static_cast<size_t>(std::min<uint64_t>(length, size_ - offset));
-    if (!seekTo(raw, offset, reason)) {
-        return 0;
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = offset + done;
+        const bool buffered = at >= outputStart_ && at - outputStart_ < outputLength_;
+        if (!buffered && !fillOutput(raw, at, reason)) {
+            break;
+        }
+        const size_t start = static_cast<size_t>(at - outputStart_);
+        const size_t step = std::min(length - done, outputLength_ - start);
+        std::memcpy(destination + done, output_.data() + start, step);
+        done += step;
     }
-    return inflateInto(raw, destination, length, reason);
+    return done;
+}
+
+bool GzipReader::fillOutput(RawBytes& raw, uint64_t offset, std::string& reason) {
+    const bool forward = positioned_ && outputLength_ > 0 && offset == outPos_;
+    chunk_ = forward ? std::min(2 * chunk_, kOutputBytes) : kFirstChunkBytes;
+    outputLength_ = 0;
+    if (!reason.empty() || !seekTo(raw, offset, reason)) {
+        return false;
+    }
+    output_.resize(kOutputBytes);
+    outputStart_ = outPos_;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk_, size_ - outPos_));
+    outputLength_ = inflateInto(raw, output_.data(), wanted, reason);
+    return outputLength_ > 0;
 }
 
 size_t GzipReader::inflateInto(RawBytes& raw, uint8_t* destination, size_t length,

@@ -28,6 +28,11 @@ class GzipReader {
     uint64_t size() const { return size_; }
     size_t accessPointCount() const { return points_.size(); }
 
+    // Frees the inflater and the access points inside members (their windows are about 3 % of
+    // the data), keeping the size and the member starts: a later read() needs no new check, and
+    // resumes from the start of its member.
+    void release();
+
     // Copies up to length bytes from the uncompressed offset; fewer only at the end of the data
     // or on failure (reason set: the file changed after the check, or a system error).
     size_t read(RawBytes& raw, uint64_t offset, uint8_t* destination, size_t length,
@@ -39,6 +44,9 @@ class GzipReader {
         uint64_t in = 0;   // compressed offset of the first whole input byte
         int bits = 0;      // unused bits of the byte before `in` (block boundaries only)
         bool memberStart = false;
+        // Member starts: compressed offset of the deflate data after the gzip header (0 while
+        // unknown). A read resumed there inflates raw, without computing the checked CRC again.
+        uint64_t dataIn = 0;
         std::vector<uint8_t> window;  // block boundaries: the 32 KiB of output before `out`
     };
 
@@ -51,6 +59,8 @@ class GzipReader {
     size_t inflateInto(RawBytes& raw, uint8_t* destination, size_t length, std::string& reason);
     bool refill(RawBytes& raw, std::string& reason);
     bool skipInput(RawBytes& raw, size_t count, std::string& reason);
+    // Inflates the output from offset on into output_; false when none comes.
+    bool fillOutput(RawBytes& raw, uint64_t offset, std::string& reason);
 
     z_stream stream_{};
     bool initialised_ = false;
@@ -62,6 +72,12 @@ class GzipReader {
     bool rawDeflate_ = false;  // resumed inside a member, so its trailer is skipped by hand
     uint64_t inPos_ = 0;
     uint64_t outPos_ = 0;
+    // Reads are served from whole chunks of output: zlib is slow when asked for a few bytes.
+    std::vector<uint8_t> output_;
+    uint64_t outputStart_ = 0;
+    size_t outputLength_ = 0;
+    // Grows while reads go forward, so that reading a header inflates little more than it.
+    size_t chunk_ = 0;
 };
 
 }  // namespace tarvix::binary

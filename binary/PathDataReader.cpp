@@ -85,15 +85,7 @@ uint32_t PathDataReader::receiverPointCount() const {
 }
 
 const PathsCacheEntry* PathDataReader::cacheEntryFor(uint32_t point) const {
-    if (!wrapper_.isValid()) {
-        return nullptr;
-    }
-    for (const PathsCacheEntry& entry : wrapper_.pathsCache()) {
-        if (entry.firstPoint <= point && point <= entry.lastPoint) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    return wrapper_.entryForPoint(point);
 }
 
 uint16_t PathDataReader::txElementCount(uint32_t point) const {
@@ -139,17 +131,22 @@ BinaryOutputFileWrapper& PathDataReader::wrapper() {
 
 PathDataReader::CachedFile* PathDataReader::findPathResults(uint32_t point, BinaryStream*& stream) {
     stream = wrapper_.streamForPoint(point);
-    if (stream == nullptr) {
+    if (stream == nullptr || !stream->isOpen()) {
         return nullptr;
     }
-    const auto found = files_.find(stream);
-    if (found != files_.end()) {
-        return &found->second;
+    auto found = files_.find(stream);
+    if (found == files_.end()) {
+        CachedFile file;
+        file.header = readPathResultsHeader(*stream);
+        file.header.inputPowerTable = inputPowerTable();
+        found = files_.emplace(stream, std::move(file)).first;
     }
-    CachedFile file;
-    file.header = readPathResultsHeader(*stream);
-    file.header.inputPowerTable = inputPowerTable();
-    return &files_.emplace(stream, std::move(file)).first->second;
+    // Only the file in use keeps its loaded list, so memory does not grow with the file count.
+    if (lastFile_ != nullptr && lastFile_ != &found->second) {
+        lastFile_->block = PathListBlock();
+    }
+    lastFile_ = &found->second;
+    return lastFile_;
 }
 
 std::map<uint16_t, double> PathDataReader::inputPowerTable() const {
@@ -214,6 +211,9 @@ bool PathDataReader::queryPathData(ResultRows& rows, ResultType resultType, uint
     uint64_t offset = 0;
     CachedFile* file = locatePoint(point, txElement, rxElement, instance, stream, offset);
     if (file == nullptr || !isQueryType(resultType)) {
+        if (stream != nullptr && !stream->isOpen()) {
+            lastFailure_ = {stream->name(), stream->failureReason()};
+        }
         return false;
     }
     const bool read =

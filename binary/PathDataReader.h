@@ -115,6 +115,7 @@ class PathDataReader {
     ReadFailure lastFailure_;
     // Keys identify the wrapper's streams; they are never dereferenced through the map.
     std::map<const BinaryStream*, CachedFile> files_;
+    CachedFile* lastFile_ = nullptr;  // the one whose block may hold a list
     BinaryOutputFileWrapper wrapper_;
     BuildMode buildMode_ = BuildMode::BinaryIndex;
 };

@@ -96,30 +96,48 @@ PathResultsHeader readPathResultsHeader(BinaryStream& stream) {
     stream.readValue(header.trailer);
     header.truncated = stream.shortRead();
     header.dataEnd = stream.dataSize();
-    header.offsetOrder.resize(header.pointOffsets.size());
-    std::iota(header.offsetOrder.begin(), header.offsetOrder.end(), 0u);
-    std::stable_sort(
-        header.offsetOrder.begin(), header.offsetOrder.end(),
-        [&](uint32_t a, uint32_t b) { return header.pointOffsets[a] < header.pointOffsets[b]; });
+    // Written files list their points in order; only others need the order spelt out.
+    if (!std::is_sorted(header.pointOffsets.begin(), header.pointOffsets.end())) {
+        header.offsetOrder.resize(header.pointOffsets.size());
+        std::iota(header.offsetOrder.begin(), header.offsetOrder.end(), 0u);
+        std::stable_sort(header.offsetOrder.begin(), header.offsetOrder.end(),
+                         [&](uint32_t a, uint32_t b) {
+                             return header.pointOffsets[a] < header.pointOffsets[b];
+                         });
+    }
     return header;
 }
 
 namespace {
 
-// The first position in header.offsetOrder whose offset is greater than offset.
-std::vector<uint32_t>::const_iterator nextListAfter(const PathResultsHeader& header,
-                                                    uint64_t offset) {
-    return std::upper_bound(
-        header.offsetOrder.begin(), header.offsetOrder.end(), offset,
-        [&](uint64_t value, uint32_t position) { return value < header.pointOffsets[position]; });
+// Position in pointOffsets of the k-th smallest offset.
+size_t orderedPosition(const PathResultsHeader& header, size_t k) {
+    return header.offsetOrder.empty() ? k : header.offsetOrder[k];
+}
+
+// The first k whose offset is greater than offset (orEqual: not less than offset).
+size_t firstOrderedAfter(const PathResultsHeader& header, uint64_t offset, bool orEqual) {
+    size_t low = 0;
+    size_t high = header.pointOffsets.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const uint64_t value = header.pointOffsets[orderedPosition(header, middle)];
+        if (value < offset || (!orEqual && value == offset)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 }  // namespace
 
 uint64_t PathResultsHeader::listRoom(uint64_t offset) const {
-    const auto next = nextListAfter(*this, offset);
-    const uint64_t end =
-        next == offsetOrder.end() ? dataEnd : std::min(dataEnd, pointOffsets[*next]);
+    const size_t next = firstOrderedAfter(*this, offset, false);
+    const uint64_t end = next == pointOffsets.size()
+                             ? dataEnd
+                             : std::min(dataEnd, pointOffsets[orderedPosition(*this, next)]);
     return offset <= end ? end - offset : 0;
 }
 
@@ -128,15 +146,16 @@ bool PathResultsHeader::listFits(uint64_t room, uint32_t count) const {
 }
 
 std::string PathResultsHeader::pathListOverrun(uint64_t offset) const {
-    const auto own = std::lower_bound(
-        offsetOrder.begin(), offsetOrder.end(), offset,
-        [&](uint32_t position, uint64_t value) { return pointOffsets[position] < value; });
-    const std::string list = own != offsetOrder.end() && pointOffsets[*own] == offset
-                                 ? "path list of point " + std::to_string(firstPoint + *own)
+    const size_t count = pointOffsets.size();
+    const size_t own = firstOrderedAfter(*this, offset, true);
+    const size_t ownPosition = own < count ? orderedPosition(*this, own) : 0;
+    const std::string list = own < count && pointOffsets[ownPosition] == offset
+                                 ? "path list of point " + std::to_string(firstPoint + ownPosition)
                                  : "path list at offset " + std::to_string(offset);
-    const auto next = nextListAfter(*this, offset);
-    if (next != offsetOrder.end() && pointOffsets[*next] < dataEnd) {
-        return list + " runs into point " + std::to_string(firstPoint + *next);
+    const size_t next = firstOrderedAfter(*this, offset, false);
+    if (next < count && pointOffsets[orderedPosition(*this, next)] < dataEnd) {
+        return list + " runs into point " +
+               std::to_string(firstPoint + orderedPosition(*this, next));
     }
     return list + " runs past the end of the data";
 }

@@ -58,7 +58,7 @@ struct PathResultsHeader {
     // Size of the uncompressed data the header was read from.
     uint64_t dataEnd = 0;
     // Positions in pointOffsets in ascending order of offset (stable): where each list's room
-    // ends.
+    // ends. Empty when the offsets ascend already, as in every file the simulator writes.
     std::vector<uint32_t> offsetOrder;
 
     // lastPoint - firstPoint + 1 in 32-bit unsigned arithmetic (wraps when lastPoint is below

@@ -45,7 +45,10 @@ bool RawBytes::openFile(const std::string& path, std::string& reason) {
         return false;
     }
     size_ = static_cast<uint64_t>(info.st_size);
-    buffer_.resize(kReadBufferBytes);
+    modifiedTime_ = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    // Not zero-filled: only bytes read into it are ever looked at.
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kReadBufferBytes);
+    bufferSize_ = kReadBufferBytes;
     return true;
 }
 
@@ -61,11 +64,12 @@ void RawBytes::close() {
         fd_ = -1;
     }
     memory_ = {};
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
+    bufferSize_ = 0;
     bufferOffset_ = 0;
     bufferLength_ = 0;
     size_ = 0;
+    modifiedTime_ = 0;
     errorNumber_ = 0;
 }
 
@@ -99,15 +103,14 @@ std::span<const uint8_t> RawBytes::fetch(uint64_t offset, size_t wanted) {
     }
     const bool buffered = offset >= bufferOffset_ && offset < bufferOffset_ + bufferLength_;
     if (!buffered) {
-        const size_t length =
-            static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - offset));
-        const int64_t got = readFile(offset, buffer_.data(), length);
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(bufferSize_, size_ - offset));
+        const int64_t got = readFile(offset, buffer_.get(), length);
         bufferOffset_ = offset;
         bufferLength_ = got < 0 ? 0 : static_cast<size_t>(got);
     }
     const size_t start = static_cast<size_t>(offset - bufferOffset_);
     const size_t available = bufferLength_ > start ? bufferLength_ - start : 0;
-    return std::span<const uint8_t>(buffer_.data() + start, std::min(available, inData));
+    return std::span<const uint8_t>(buffer_.get() + start, std::min(available, inData));
 }
 
 size_t RawBytes::copy(uint64_t offset, uint8_t* destination, size_t length) {
@@ -120,7 +123,7 @@ size_t RawBytes::copy(uint64_t offset, uint8_t* destination, size_t length) {
         const uint64_t at = offset + done;
         const bool buffered =
             fd_ < 0 || (at >= bufferOffset_ && at < bufferOffset_ + bufferLength_);
-        if (!buffered && length - done >= buffer_.size()) {
+        if (!buffered && length - done >= bufferSize_) {
             // What the buffer does not hold of a large read goes straight to the destination.
             const int64_t got = readFile(at, destination + done, length - done);
             return done + (got < 0 ? 0 : static_cast<size_t>(got));

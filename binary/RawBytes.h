@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ class RawBytes {
     void close();
 
     uint64_t size() const { return size_; }
+    // Modification time of the opened file (nanoseconds since the epoch); 0 for a buffer.
+    int64_t modifiedTime() const { return modifiedTime_; }
+    bool isFile() const { return fd_ >= 0; }
 
     // Up to `wanted` bytes from offset, without copying where possible; empty at the end or on a
     // system error (then errorNumber() is set). Valid until the next call.
@@ -39,10 +43,12 @@ class RawBytes {
 
     int fd_ = -1;
     std::span<const uint8_t> memory_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t bufferSize_ = 0;
     uint64_t bufferOffset_ = 0;
     size_t bufferLength_ = 0;
     uint64_t size_ = 0;
+    int64_t modifiedTime_ = 0;
     int errorNumber_ = 0;
 };
 

@@ -31,6 +31,11 @@ const OptionText kOptions[] = {
      "FILE",
      "Write a JSON summary of the run (schema rayfold-summary/1) to FILE, also when the run "
      "fails. Default: no summary."},
+    {{"format"},
+     "FORMAT",
+     "The form of the paths: csv, one CSV file per receiver point, transmitter element, "
+     "receiver element and instance; hdf5, one file paths.h5 per results directory (schema "
+     "rayfold-paths/1), each pair once. Default: csv."},
     {{"o", "output"},
      "DIR",
      "Write the files of each results directory to DIR/NAME, NAME being the directory's own "
@@ -121,7 +126,9 @@ bool singleValue(const QCommandLineParser& parser, const QString& name, QString&
     value = values.isEmpty() ? QString() : values.front();
     if (!values.isEmpty() && value.isEmpty()) {
         why += "' needs a non-empty ";
-        why += name == QLatin1String("summary") ? "file name" : "directory name";
+        why += name == QLatin1String("summary")  ? "file name"
+               : name == QLatin1String("format") ? "value"
+                                                 : "directory name";
         return false;
     }
     return true;
@@ -144,6 +151,16 @@ CommandLine runRequest(const QCommandLineParser& parser) {
         return usageError(why);
     }
     line.run.outputDirectory = output.toLocal8Bit().toStdString();
+    QString format;
+    if (!singleValue(parser, QStringLiteral("format"), format, why)) {
+        return usageError(why);
+    }
+    if (format == QLatin1String("hdf5")) {
+        line.run.format = OutputFormat::Hdf5;
+    } else if (!format.isEmpty() && format != QLatin1String("csv")) {
+        return usageError("option '--format' takes csv or hdf5, not '" +
+                          format.toLocal8Bit().toStdString() + "'");
+    }
     for (const QString& directory : parser.positionalArguments()) {
         line.directories.push_back(directory.toLocal8Bit().toStdString());
     }

@@ -11,12 +11,18 @@ using Field = std::pair<const char*, uint32_t>;
 
 // Built by appending, so text that stands for one field (a directory holding "%1") is never
 // read as a placeholder.
+void appendFields(QString& name, std::initializer_list<Field> fields) {
+    for (const auto& [key, value] : fields) {
+        if (!name.isEmpty()) {
+            name += QLatin1Char('.');
+        }
+        name += QLatin1String(key) + QString::number(value).rightJustified(3, QLatin1Char('0'));
+    }
+}
+
 QString joined(const QString& dir, const char* label, std::initializer_list<Field> fields) {
     QString name = dir + QDir::separator() + QLatin1String(label);
-    for (const auto& [key, value] : fields) {
-        name += QLatin1Char('.') + QLatin1String(key) +
-                QString::number(value).rightJustified(3, QLatin1Char('0'));
-    }
+    appendFields(name, fields);
     return name;
 }
 
@@ -30,6 +36,12 @@ uint32_t oneBased(uint16_t index) {
 }
 
 }  // namespace
+
+QString pairFileStem(uint16_t txSetId, int32_t txPoint, uint16_t rxSetId) {
+    QString name;
+    appendFields(name, {{"txSet", txSetId}, {"txPt", oneBased(txPoint)}, {"rxSet", rxSetId}});
+    return name;
+}
 
 QString resultFileName(tarvix::binary::ResultType type, QDir dir, uint16_t txSetId, int32_t txPoint,
                        uint16_t rxSetId, int32_t rxPoint, uint16_t txElement, uint16_t rxElement,

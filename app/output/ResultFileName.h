@@ -28,4 +28,7 @@ QString resultFileNameIn(int32_t code, const QString& canonicalDirectory, uint16
                          int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
                          uint16_t rxElement, uint16_t instance);
 
+// "txSet001.txPt001.rxSet002": the part of every file name of a pair that names the pair.
+QString pairFileStem(uint16_t txSetId, int32_t txPoint, uint16_t rxSetId);
+
 }  // namespace rayfold

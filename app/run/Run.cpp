@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/CsvExport.h"
+#include "app/Hdf5Export.h"
 #include "app/run/FileErrors.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/ResultSet.h"
@@ -69,11 +70,14 @@ void exportDirectory(DirectoryReport& report, const RunOptions& options, RunMess
     if (!set.loaded) {
         messages.line(MessageKind::Error, "  Error: Unable to load data from: " + report.directory);
     } else {
+        const bool hdf5 = options.format == OutputFormat::Hdf5;
         report.exported = prepareOutputFolder(options, set, report, messages) &&
-                          exportResultSet(set, messages, report, progress);
+                          (hdf5 ? exportResultSetHdf5(set, messages, report, progress)
+                                : exportResultSet(set, messages, report, progress));
         if (!report.exported) {
-            messages.line(MessageKind::Error,
-                          "  Error: Unable to write CSV files for: " + report.directory);
+            messages.line(MessageKind::Error, std::string("  Error: Unable to write ") +
+                                                  (hdf5 ? "HDF5 file" : "CSV files") +
+                                                  " for: " + report.directory);
         }
     }
     report.seconds =

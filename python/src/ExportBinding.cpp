@@ -50,13 +50,17 @@ std::vector<std::string> directoriesOf(const py::object& directories) {
     return list;
 }
 
-void checkSupported(const std::string& format, const py::object& jobs) {
+OutputFormat formatOf(const std::string& format) {
     if (format == "hdf5") {
-        throw py::value_error("format='hdf5': this build writes CSV files only");
+        return OutputFormat::Hdf5;
     }
     if (format != "csv") {
         throw py::value_error("format is 'csv' or 'hdf5'");
     }
+    return OutputFormat::Csv;
+}
+
+void checkSupported(const py::object& jobs) {
     if (!jobs.is_none() && jobs.cast<int64_t>() != 1) {
         throw py::value_error("jobs: this build exports one pair at a time; use None or 1");
     }
@@ -64,9 +68,10 @@ void checkSupported(const std::string& format, const py::object& jobs) {
 
 py::object exportDirectories(const py::object& directories, const std::string& format,
                              const py::object& jobs, const py::object& output, bool quiet) {
-    checkSupported(format, jobs);
+    checkSupported(jobs);
     const std::vector<std::string> list = directoriesOf(directories);
     RunOptions options;
+    options.format = formatOf(format);
     if (!output.is_none()) {
         options.outputDirectory = localPath(output);
     }
@@ -88,7 +93,8 @@ void bindExport(py::module_& module) {
                py::arg("jobs") = py::none(), py::arg("output") = py::none(),
                py::arg("quiet") = true, R"(Exports results directories as the command line does.
 
-directories: one directory or a list of them; output: None writes each directory's files into
+directories: one directory or a list of them; format: "csv" for the CSV files, "hdf5" for one
+paths.h5 per directory; output: None writes each directory's files into
 it, a folder writes them to output/NAME; quiet=False prints the command line's lines on
 sys.stdout and its reasons on sys.stderr. Runs with the interpreter lock released. Returns the
 summary document the command line's --summary writes, as a dict: schema, version, output,

@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -65,7 +66,16 @@ def test_a_missing_directory_is_reported_not_raised(tmp_path, capsys):
     assert f"rayfold: {tmp_path / 'nowhere'}:" in shown.err
 
 
-@pytest.mark.parametrize("arguments", [{"format": "hdf5"}, {"format": "xml"}, {"jobs": 4}])
+def test_hdf5_export_writes_the_command_lines_file(tmp_path):
+    results = generate(tmp_path / "run")
+    summary = rayfold.export([results], format="hdf5", output=tmp_path / "a")
+    subprocess.run([RAYFOLD, "--format", "hdf5", "--output", str(tmp_path / "b"), str(results)],
+                   check=True, stdout=subprocess.DEVNULL)
+    assert files_of(tmp_path / "a") == files_of(tmp_path / "b") == [Path("run/paths.h5")]
+    assert summary["exitStatus"] == 0 and summary["totals"]["filesWritten"] == 1
+
+
+@pytest.mark.parametrize("arguments", [{"format": "HDF5"}, {"format": "xml"}, {"jobs": 4}])
 def test_unsupported_options_are_value_errors(tmp_path, arguments):
     with pytest.raises(ValueError):
         rayfold.export([tmp_path], **arguments)

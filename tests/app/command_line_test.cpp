@@ -61,6 +61,10 @@ TEST_F(CommandLineRun, UsageErrorsSayWhyReadNothingAndExitTwo) {
         {{"-o", out, "a/x", "b/x/"},
          "results directories 'a/x' and 'b/x/' would both write into 'x'"},
         {{"-o", out, "/"}, "results directory '/' has no folder name to write into"},
+        {{"--format", "HDF5", "res"}, "option '--format' takes csv or hdf5, not 'HDF5'"},
+        {{"--format=", "res"}, "option '--format' needs a non-empty value"},
+        {{"--format", "csv", "--format=hdf5", "res"}, "option '--format' given more than once"},
+        {{"res", "--format"}, "Missing value after '--format'."},
     };
     for (const Case& c : cases) {
         // With a summary asked for, unless the case is about that option.
@@ -105,6 +109,9 @@ TEST(CommandLine, OptionsReachTheRun) {
     EXPECT_EQ(line.summaryPath.toStdString(), "s.json");
     EXPECT_EQ(line.progress, rayfold::ProgressMode::Off);
     EXPECT_EQ(line.directories, (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(line.run.format, rayfold::OutputFormat::Csv);
+    EXPECT_EQ(parse({"--format", "hdf5", "d"}).run.format, rayfold::OutputFormat::Hdf5);
+    EXPECT_EQ(parse({"--format=csv", "d"}).run.format, rayfold::OutputFormat::Csv);
     EXPECT_EQ(parse({"--progress", "d"}).progress, rayfold::ProgressMode::On);
     EXPECT_EQ(parse({"d"}).progress, rayfold::ProgressMode::Auto);
     EXPECT_EQ(parse({}).action, CommandLine::Action::Usage);
@@ -120,7 +127,7 @@ TEST_F(CommandLineRun, HelpListsEveryOptionAndTheExitStatuses) {
         EXPECT_EQ(run.out.rfind("Usage: rayfold [options] [--] results_directory", 0), 0u);
         for (const char* option :
              {"-h, --help", "--version", "-q, --quiet", "--progress", "--no-progress",
-              "--summary FILE", "-o, --output DIR", "\n  --  "}) {
+              "--summary FILE", "--format FORMAT", "-o, --output DIR", "\n  --  "}) {
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
         }
         EXPECT_NE(run.out.find("Exit status:\n"

@@ -177,8 +177,11 @@ TEST_F(GzipSeeks, ReadsAnywhereInLargeMultiMemberData) {
     }
     const uint64_t offsets[] = {7'000'000, 100,       5'242'870, 3'500'001, 8'388'000,
                                 1'048'577, 5'242'880, 2'000'000, 8'388'607};
-    for (const bool memory : {false, true}) {
-        SCOPED_TRACE(memory ? "memory" : "file");
+    // A suspended file keeps its position and reads on from its members' starts.
+    enum Source { File, Memory, FileSuspendedBeforeEachRead };
+    for (const Source from : {File, Memory, FileSuspendedBeforeEachRead}) {
+        SCOPED_TRACE(from);
+        const bool memory = from == Memory;
         BinaryStream stream;
         if (memory) {
             stream.openMemory(compressed);
@@ -191,6 +194,11 @@ TEST_F(GzipSeeks, ReadsAnywhereInLargeMultiMemberData) {
             SCOPED_TRACE(offset);
             std::vector<uint8_t> got(64);
             stream.seek(static_cast<int64_t>(offset), BinaryStream::FromStart);
+            if (from == FileSuspendedBeforeEachRead) {
+                stream.suspend();
+                ASSERT_FALSE(stream.isOpen());
+                ASSERT_TRUE(stream.resume()) << stream.failureReason();
+            }
             const size_t expected = std::min<size_t>(got.size(), source.size() - offset);
             ASSERT_EQ(stream.read(got.data(), 1, got.size()), static_cast<int32_t>(expected));
             got.resize(expected);

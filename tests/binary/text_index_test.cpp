@@ -52,7 +52,7 @@ TEST_F(TextIndexTest, NamesWithBlanksInEitherOrder) {
         EXPECT_EQ(wrapper->pathsCache()[0].lastPoint, 99u);
         EXPECT_EQ(wrapper->pathsCache()[1].firstPoint, 100u);
         EXPECT_EQ(wrapper->pathsCache()[1].lastPoint, 199u);
-        EXPECT_TRUE(wrapper->pathsCache()[0].stream->isOpen());
+        EXPECT_TRUE(wrapper->streamForPoint(0)->isOpen());
         EXPECT_EQ(wrapper->receiverPointCount(), 200u);
     }
 }

@@ -1,0 +1,204 @@
+#include "app/output/Hdf5Output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/output/Hdf5Attributes.h"
+#include "app/output/ResultFileName.h"
+
+namespace rayfold {
+
+namespace {
+
+std::string systemReason(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string pairGroupName(const PairDescription& pair) {
+    return pairFileStem(static_cast<uint16_t>(pair.txSetId), pair.txPoint,
+                        static_cast<uint16_t>(pair.rxSetId))
+        .toLocal8Bit()
+        .toStdString();
+}
+
+Hdf5Output::Hdf5Output(std::string directory, Hdf5FileDescription description)
+    : directory_(std::move(directory)), description_(std::move(description)) {}
+
+Hdf5Output::~Hdf5Output() {
+    if (!committed_) {
+        discard();
+    }
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::string Hdf5Output::filePath() const {
+    return directory_ + "/" + kFileName;
+}
+
+bool Hdf5Output::fail(std::string why) {
+    if (failure_.empty()) {
+        failure_ = std::move(why);
+    }
+    return false;
+}
+
+// Created here, exclusively and without following a link, so that HDF5 then opens a file that
+// is ours; the descriptor lets commit() check that it still is.
+bool Hdf5Output::createTemporaryFile() {
+    // An empty name (a directory that vanished before its canonical path was taken) is not "/".
+    if (directory_.empty()) {
+        return fail("the results directory no longer exists");
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = directory_ + "/." + kFileName + "." + std::to_string(::getpid()) +
+                                 "." + std::to_string(attempt);
+        descriptor_ =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0) {
+            temporaryPath_ = path;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return fail(systemReason("cannot create a file in " + directory_));
+        }
+    }
+    return fail("cannot create a file in " + directory_ + ": every temporary name is taken");
+}
+
+bool Hdf5Output::open() {
+    // Failures are reported by outcome; HDF5's own error stack would only repeat them.
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    if (!createTemporaryFile()) {
+        return false;
+    }
+    const Hdf5Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (!access || H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) < 0) {
+        return fail("cannot set up the HDF5 library");
+    }
+    file_ = Hdf5Handle(H5Fcreate(temporaryPath_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
+                       H5Fclose);
+    if (!file_ || !writeRootAttributes()) {
+        return fail("cannot write an HDF5 file in " + directory_);
+    }
+    return true;
+}
+
+bool Hdf5Output::writeRootAttributes() {
+    const hid_t root = file_.get();
+    // A file name is bytes of the local encoding, not necessarily UTF-8.
+    return writeTextAttribute(root, "schema", kSchema) &&
+           writeTextAttribute(root, "rayfold_version", description_.version) &&
+           writeTextAttribute(root, "index_file", description_.indexFileName, H5T_CSET_ASCII) &&
+           writeRealAttribute(root, "origin_latitude", description_.originLatitude) &&
+           writeRealAttribute(root, "origin_longitude", description_.originLongitude);
+}
+
+bool Hdf5Output::beginPair(const PairDescription& pair, const LocalPosition& txPosition) {
+    if (!file_ || pair_) {
+        return fail("the HDF5 file is not ready for a new pair");
+    }
+    const std::string name = pairGroupName(pair);
+    pair_.emplace(file_.get(), name, pair, txPosition, writer_);
+    if (!pair_->valid()) {
+        return fail("cannot write the group " + name + " of the HDF5 file");
+    }
+    return true;
+}
+
+void Hdf5Output::receiverPosition(uint32_t rxPoint, const LocalPosition& position) {
+    if (pair_) {
+        pair_->receiverPosition(rxPoint, position);
+    }
+}
+
+bool Hdf5Output::writeCombination(const Combination& combination,
+                                  std::span<const PathRecord> records) {
+    if (!pair_ || !pair_->writeCombination(combination, records)) {
+        return fail("cannot write paths into the HDF5 file (is the disk full?)");
+    }
+    return true;
+}
+
+bool Hdf5Output::endPair() {
+    const bool closed = pair_ && pair_->close();
+    pair_.reset();
+    return closed || fail("cannot write paths into the HDF5 file (is the disk full?)");
+}
+
+bool Hdf5Output::sameFileStillThere() const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor_, &opened) == 0 && ::lstat(temporaryPath_.c_str(), &named) == 0 &&
+           S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool Hdf5Output::abandon(std::string why) {
+    fail(std::move(why));
+    discard();
+    return false;
+}
+
+bool Hdf5Output::commit() {
+    if (!failure_.empty() || !file_ || pair_) {
+        return abandon("the HDF5 file is incomplete");
+    }
+    if (!closeFile()) {
+        return abandon("cannot write the HDF5 file (is the disk full?)");
+    }
+    if (!sameFileStillThere()) {
+        return abandon("the temporary file " + temporaryPath_ + " was replaced while written");
+    }
+    if (::fdatasync(descriptor_) != 0) {
+        return abandon(systemReason("cannot write " + temporaryPath_));
+    }
+    // rename replaces whatever is named paths.h5, a link included, without following it.
+    if (::rename(temporaryPath_.c_str(), filePath().c_str()) != 0) {
+        return abandon(systemReason("cannot rename the HDF5 file to " + filePath()));
+    }
+    committed_ = true;
+    return true;
+}
+
+bool Hdf5Output::closeFile() {
+    if (H5Fflush(file_.get(), H5F_SCOPE_LOCAL) < 0) {
+        closeDiscarded();
+        return false;
+    }
+    return file_.close();
+}
+
+// HDF5 cannot close a file whose last writes fail, and then crashes at exit on it. A file that
+// is thrown away needs none of those writes: they go to an anonymous file in memory instead,
+// and the file closes. The temporary file's space is freed at once.
+void Hdf5Output::closeDiscarded() {
+    void* handle = nullptr;
+    if (file_ && H5Fget_vfd_handle(file_.get(), H5P_DEFAULT, &handle) >= 0 && handle != nullptr) {
+        const int sink = ::memfd_create("discarded.h5", MFD_CLOEXEC);
+        if (sink >= 0) {
+            ::dup3(sink, *static_cast<int*>(handle), O_CLOEXEC);
+            ::close(sink);
+        }
+    }
+    pair_.reset();
+    file_.close();
+}
+
+void Hdf5Output::discard() {
+    closeDiscarded();
+    if (!temporaryPath_.empty() && sameFileStillThere()) {
+        ::unlink(temporaryPath_.c_str());
+    }
+    temporaryPath_.clear();
+}
+
+}  // namespace rayfold

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/output/Hdf5ChunkWriter.h"
+#include "app/output/Hdf5Handle.h"
+#include "app/output/Hdf5PairGroup.h"
+#include "app/output/OutputForm.h"
+
+namespace rayfold {
+
+// What the paths file says of the run and the results directory as a whole.
+struct Hdf5FileDescription {
+    std::string version;        // rayfold's version text
+    std::string indexFileName;  // the directory's index file, name only
+    double originLatitude = 0;  // degrees: the centre of the local frame
+    double originLongitude = 0;
+};
+
+// The paths of one results directory as one HDF5 file, "paths.h5": one group per pair, the
+// path rows as columns, the combinations as slices of them. Written under a temporary name in
+// the same directory and renamed over paths.h5 by commit(); until then, and whenever anything
+// failed, paths.h5 is left as it was and the temporary file is removed.
+class Hdf5Output : public OutputForm {
+  public:
+    static constexpr const char* kFileName = "paths.h5";
+    static constexpr const char* kSchema = "rayfold-paths/1";
+
+    // directory: local 8-bit path of an existing directory.
+    Hdf5Output(std::string directory, Hdf5FileDescription description);
+    ~Hdf5Output() override;
+    Hdf5Output(const Hdf5Output&) = delete;
+    Hdf5Output& operator=(const Hdf5Output&) = delete;
+
+    // Creates the temporary file and writes the root attributes.
+    bool open();
+    bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
+    void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
+    bool writeCombination(const Combination& combination,
+                          std::span<const PathRecord> records) override;
+    bool endPair() override;
+    // Closes the file and renames it over paths.h5; false (and no file) after any failure.
+    bool commit();
+
+    std::string filePath() const;
+    // Why the first failure happened, in plain words; empty while all went well.
+    const std::string& failure() const { return failure_; }
+
+  private:
+    bool fail(std::string why);
+    bool abandon(std::string why);
+    bool createTemporaryFile();
+    bool writeRootAttributes();
+    bool sameFileStillThere() const;
+    bool closeFile();
+    void closeDiscarded();
+    void discard();
+
+    std::string directory_;
+    Hdf5FileDescription description_;
+    std::string temporaryPath_;
+    int descriptor_ = -1;     // keeps the temporary file's identity until the rename
+    Hdf5ChunkWriter writer_;  // before the file and the pair: they close first
+    Hdf5Handle file_;
+    std::optional<Hdf5PairGroup> pair_;
+    std::string failure_;
+    bool committed_ = false;
+};
+
+// "txSet001.txPt001.rxSet002": the pair's part of its CSV file names, the name of its group.
+std::string pairGroupName(const PairDescription& pair);
+
+}  // namespace rayfold
