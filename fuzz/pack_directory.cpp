@@ -47,13 +47,12 @@ std::vector<uint8_t> inflated(const fs::path& path) {
     return bytes;
 }
 
-constexpr size_t kMaxEntries = 64;  // as the whole-directory target reads its inputs
-
 int unpack(const std::string& input, const std::string& directory) {
     const std::vector<uint8_t> bytes = readFile(input);
     fs::create_directories(directory);
-    rayfold::fuzz::layOut(rayfold::fuzz::readArchive(bytes.data(), bytes.size(), kMaxEntries),
-                          directory);
+    rayfold::fuzz::layOut(
+        rayfold::fuzz::readArchive(bytes.data(), bytes.size(), rayfold::fuzz::kMaxArchiveEntries),
+        directory);
     return 0;
 }
 
