@@ -1,7 +1,9 @@
 #include "app/CsvExport.h"
 
 #include <exception>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,12 @@
 #include "app/output/CsvOutput.h"
 #include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
+#include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
 #include "app/run/ResultSet.h"
 #include "app/run/RunProgress.h"
 #include "app/run/StandardStreamMessages.h"
-#include <rayfold/binary/BinaryFileHeader.h>
+#include "app/run/WorkPlan.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -50,16 +53,9 @@ std::string headingOf(const PathFileEntry& entry, EntryWalk walk) {
 }
 
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
-                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report,
-                         EntryWalk walk) {
-    messages.line(MessageKind::Heading, headingOf(entry, walk));
-    // The reader passes such an entry over, but its walk would name the ".p2m" files by a
-    // kind that no file has.
-    if (tarvix::binary::pathKindOf(entry.kind) == tarvix::binary::PathKind::Unknown) {
-        messages.directoryFailure(
-            {localPath(set.indexFilePath), "lists " + entry.fileName + " as kind " +
-                                               std::to_string(entry.kind) +
-                                               ", which no path results file has"});
+                         OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
+    if (const std::string fault = pathKindFault(entry); !fault.empty()) {
+        messages.directoryFailure({localPath(set.indexFilePath), fault});
         return EntryOutcome::NoReader;
     }
     ReaderMessages diagnostics(messages);
@@ -72,28 +68,58 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
              failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
         return EntryOutcome::NoReader;
     }
-    const std::string entryFile = localPath(
-        QFileInfo(QDir(directory), QString::fromStdString(entry.fileName)).absoluteFilePath());
-    PairExport pairWalk(reader, describePair(entry, reader), directory, entryFile, messages,
-                        report);
-    return pairWalk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
+    const std::string entryFile = entryFileOf(directory, entry);
+    PairExport walk(reader, describePair(entry, reader), directory, entryFile, messages, report);
+    return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
+// Keeps a directory's messages in a log for as long as it lives.
+class KeptIn {
+  public:
+    KeptIn(DirectoryMessages& messages, MessageLog& log) : messages_(messages) {
+        messages_.keepIn(&log);
+    }
+    ~KeptIn() { messages_.keepIn(nullptr); }
+    KeptIn(const KeptIn&) = delete;
+    KeptIn& operator=(const KeptIn&) = delete;
+
+  private:
+    DirectoryMessages& messages_;
+};
+
+struct ExportedPair {
+    EntryOutcome outcome = EntryOutcome::Exported;
+    MessageLog lines;  // everything its export said after its heading
+};
+
+// A pair listed in several path files is exported at its first entry; the later ones tell its
+// lines again, uncounted, without reading or writing anything.
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
                    DirectoryReport& report, EntryWalk walk) {
     const QString directory = QDir(set.directory).canonicalPath();
+    std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
-    PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        if (walk == EntryWalk::EachPairOnce && !seen.firstTime(entry)) {
+        const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
+        if (!first && walk == EntryWalk::EachPairOnce) {
             continue;
         }
-        const EntryOutcome outcome =
-            exportEntry(set, entry, directory, form, messages, report, walk);
-        if (outcome == EntryOutcome::NoReader) {
+        ExportedPair& pair = found->second;
+        messages.line(MessageKind::Heading, headingOf(entry, walk));
+        if (first) {
+            // Only a walk of every entry tells a pair again.
+            std::optional<KeptIn> kept;
+            if (walk == EntryWalk::EveryEntry) {
+                kept.emplace(messages, pair.lines);
+            }
+            pair.outcome = exportEntry(set, entry, directory, form, messages, report);
+        } else {
+            pair.lines.replayTo(messages.uncounted());
+        }
+        if (pair.outcome == EntryOutcome::NoReader) {
             return false;
         }
-        allWritten = allWritten && outcome == EntryOutcome::Exported;
+        allWritten = allWritten && pair.outcome == EntryOutcome::Exported;
     }
     return allWritten;
 }
@@ -129,8 +155,11 @@ bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messag
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
                      RunProgress& progress) {
     std::vector<PairDescription> pairs;
+    PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
-        pairs.push_back(describeEntry(entry));
+        if (seen.firstTime(entry)) {
+            pairs.push_back(describeEntry(entry));
+        }
     }
     DirectoryMessages counted(messages, report);
     const QString output =

@@ -39,7 +39,9 @@ int finishWithSummary(const CommandLine& line, const RunReport& report, Console&
 int runExport(const CommandLine& line) {
     // Interactive users see each line as it comes; a pipe or a file gets blocks.
     if (::isatty(STDOUT_FILENO) == 0) {
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        // glibc ignores the size unless it is given the buffer; it must outlive the last flush.
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     }
     Console console(line.quiet);
     std::optional<Progress> progress;

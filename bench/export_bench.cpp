@@ -25,8 +25,8 @@ extern char** environ;
 namespace {
 
 using tarvix::writer::Compression;
+using tarvix::writer::GeneratedPair;
 using tarvix::writer::GeneratorOptions;
-using tarvix::writer::PairSpec;
 using tarvix::writer::ResultSetGenerator;
 
 struct ChildRun {
@@ -68,7 +68,7 @@ ChildRun runRayfold(const std::string& directory) {
 void writeSet(const std::string& directory, uint32_t points, bool gzip) {
     std::filesystem::create_directories(directory);
     GeneratorOptions options;
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = points;
     options.pairs = {pair};
     options.pointsPerFile = points;

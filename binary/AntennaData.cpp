@@ -4,12 +4,12 @@
 
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/ReservedBytes.h>
 
 namespace tarvix::binary {
 
 namespace {
 
-constexpr size_t kCurrentReserved = 11;
 constexpr size_t kSmallestEntryBytes = 24;
 
 struct Entry {
@@ -44,16 +44,7 @@ void readFixedStart(BinaryStream& stream, AntennaData& antenna) {
     stream.seek(0, BinaryStream::FromStart);
     const bool current = readFileHeader(antenna.header, stream);
     stream.readValue(antenna.coordSystem);
-    if (current) {
-        stream.read(antenna.reserved.data(), 1, kCurrentReserved);
-    } else {
-        stream.read(antenna.reserved.data() + kCurrentReserved, 1,
-                    antenna.reserved.size() - kCurrentReserved);
-    }
-}
-
-uint8_t pointCode(uint16_t coordSystem) {
-    return static_cast<uint8_t>(coordSystem & 0xFFu);
+    readReserved(stream, antenna.reserved, AntennaData::kCurrentReservedBytes, current);
 }
 
 // Bytes after the current position, counted by reading when the stream cannot tell (gzip).
@@ -102,14 +93,14 @@ bool entryAt(const std::vector<double>& list, int index, double fallback, double
 
 }  // namespace
 
-AntennaData::AntennaData(uint16_t code) : coordSystem(code), phaseReference(pointCode(code)) {
+AntennaData::AntennaData(uint16_t code) : coordSystem(code), phaseReference(pointCodeOf(code)) {
     reserved.fill('x');
 }
 
 AntennaData::AntennaData(BinaryStream& stream) {
     readFixedStart(stream, *this);
     reserved.fill('x');
-    phaseReference = phaseReferenceFromFile(stream, pointCode(coordSystem));
+    phaseReference = phaseReferenceFromFile(stream, pointCodeOf(coordSystem));
 }
 
 bool AntennaData::gainFactorAt(int index, double& value) const {
@@ -133,7 +124,7 @@ bool AntennaData::scaleAt(int index, double& value) const {
 
 BinaryStream& operator>>(BinaryStream& stream, AntennaData& antenna) {
     readFixedStart(stream, antenna);
-    antenna.phaseReference = phaseReferenceFromFile(stream, pointCode(antenna.coordSystem));
+    antenna.phaseReference = phaseReferenceFromFile(stream, pointCodeOf(antenna.coordSystem));
     stream >> antenna.phaseReference;
     stream.readValue(antenna.setId);
     stream.readValue(antenna.role);

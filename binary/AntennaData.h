@@ -32,7 +32,8 @@ struct AntennaData {
 
     BinaryFileHeader header{"Antenna", 2};  // version 2 selects the long entry layout
     uint16_t coordSystem = 0;               // low byte: CoordSystem of the phase reference
-    std::array<char, 37> reserved{};  // file bytes into the first 11 (current) or last 26 (legacy)
+    static constexpr size_t kCurrentReservedBytes = 11;  // of 37; a legacy file has the last 26
+    std::array<char, 37> reserved{};
     uint32_t setId = 0;
     char role = 0;  // 't' transmitting, 'r' receiving; ' ' set by the caller for "no antenna"
     uint32_t firstCount = 0;

@@ -49,12 +49,8 @@ void readAntennaEntry(BinaryStream& stream, AntennaFileEntry& entry) {
     } else {
         readBoundedBytes(stream, nameLength, entry.fileName);
     }
-    for (std::string* text : {&entry.fileName, &entry.auxName}) {
-        const size_t nul = text->find('\0');
-        if (nul != std::string::npos) {
-            text->resize(nul);
-        }
-    }
+    cutAtNul(entry.fileName);
+    cutAtNul(entry.auxName);
 }
 
 uint32_t readCount(BinaryStream& stream) {

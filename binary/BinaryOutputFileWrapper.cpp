@@ -294,4 +294,38 @@ GCTP::Transform& BinaryOutputFileWrapper::utmTransformFor(int8_t zone) {
     return *found->second;
 }
 
+void BinaryOutputFileWrapper::joinTail(QStringList& parts, int n) {
+    if (n < 1 || parts.size() <= n) {
+        return;
+    }
+    const QString tail = parts.mid(n - 1).join(' ');
+    parts.erase(parts.begin() + (n - 1), parts.end());
+    parts.append(tail);
+}
+
+BinaryOutputFileWrapper::CacheCheck BinaryOutputFileWrapper::checkPathsCache(
+    const std::function<void(uint32_t, uint32_t)>& onJunction) {
+    if (pathsCache_.empty()) {
+        return CacheCheck::Empty;
+    }
+    std::stable_sort(pathsCache_.begin(), pathsCache_.end(),
+                     [](const PathsCacheEntry& a, const PathsCacheEntry& b) {
+                         return a.firstPoint < b.firstPoint;
+                     });
+    if (pathsCache_.front().firstPoint != 0) {
+        return CacheCheck::NotFromZero;
+    }
+    for (size_t k = 1; k < pathsCache_.size(); ++k) {
+        const uint32_t previousLast = pathsCache_[k - 1].lastPoint;
+        const uint32_t beforeFirst = pathsCache_[k].firstPoint - 1u;
+        if (onJunction) {
+            onJunction(previousLast, beforeFirst);
+        }
+        if (previousLast != beforeFirst) {
+            return CacheCheck::Gap;
+        }
+    }
+    return CacheCheck::Continuous;
+}
+
 }  // namespace tarvix::binary

@@ -178,6 +178,11 @@ class BinaryOutputFileWrapper {
     bool findPathKind();
     int singlePointSidePosition() const;
     bool readLocations(const QString& directory);
+    // One location file of the pair (already open on stream); a stationary one is followed by
+    // the single-point side's file when the pair has one.
+    bool readStationaryLocations(BinaryStream& stream, const QString& path, const QString& name,
+                                 const QString& directory, int singleSide);
+    void readTimeSeriesLocations(BinaryStream& stream, const QString& path, const QString& name);
     bool readSinglePointSide(const QString& path);
     bool readInstances(const QString& directory);
     bool readAntennas(const QString& directory);

@@ -25,15 +25,19 @@ void readBoundedBytes(BinaryStream& stream, uint64_t length, std::string& text) 
     }
 }
 
+void cutAtNul(std::string& text) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        text.resize(nul);
+    }
+}
+
 std::string readCountedString(BinaryStream& stream) {
     uint32_t length = 0;
     stream.readValue(length);
     std::string text;
     readBoundedBytes(stream, length, text);
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        text.resize(nul);
-    }
+    cutAtNul(text);
     return text;
 }
 

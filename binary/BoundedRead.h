@@ -35,6 +35,9 @@ void readBoundedValues(BinaryStream& stream, uint64_t count, std::vector<T>& val
 // `length` bytes appended to text, read in chunks as far as the data goes.
 void readBoundedBytes(BinaryStream& stream, uint64_t length, std::string& text);
 
+// A stored name ends at its first NUL byte: the rest of its bytes is padding.
+void cutAtNul(std::string& text);
+
 // An unsigned 32-bit byte count and that many bytes; the text ends at the first NUL byte.
 std::string readCountedString(BinaryStream& stream);
 

@@ -85,6 +85,19 @@ char locationTypeFor(const LocationFileEntry& entry, PathKind pathKind, int32_t 
     return 0;
 }
 
+// Reads a location file whole, closes it and keeps the set with its range.
+template <typename Set, typename Kept, typename Bound>
+const Kept& keepWholeFile(BinaryStream& stream, std::vector<Kept>& kept, Bound Set::*first,
+                          Bound Set::*last) {
+    Set set(0);
+    stream >> set;
+    stream.close();
+    const Bound start = set.*first;
+    const Bound stop = set.*last;
+    kept.push_back(Kept{start, stop, std::move(set)});
+    return kept.back();
+}
+
 // A header is usable when it is whole and holds an offset for every point of its range. The
 // count wraps in 32 bits as the file's own arithmetic does: the range 0 to 4294967295 holds no
 // offsets and describes a file without receiver points.
@@ -225,38 +238,12 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
             return false;
         }
         if (type == 's') {
-            StationaryLocations set(0);
-            stream >> set;
-            stream.close();
-            const uint32_t start = set.startPoint;
-            const uint32_t stop = set.stopPoint;
-            stationaryLocations_.push_back(StationaryLocationSet{start, stop, std::move(set)});
-            report(DiagnosticKind::Note,
-                   QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
-                           "Stop Pt:%3, Single pt File Num:%4")
-                       .arg(listedName(entry.fileName), unsignedText(start), unsignedText(stop),
-                            QString::number(singleSide)),
-                   path);
-            if (singleSide >= 0) {
-                const QString sidePath =
-                    directory + "/" +
-                    listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
-                if (!readSinglePointSide(sidePath)) {
-                    return false;
-                }
+            if (!readStationaryLocations(stream, path, listedName(entry.fileName), directory,
+                                         singleSide)) {
+                return false;
             }
         } else {
-            TimeSeriesLocations set(0);
-            stream >> set;
-            stream.close();
-            const float start = set.startTime;
-            const float stop = set.stopTime;
-            timeSeriesLocations_.push_back(TimeSeriesLocationSet{start, stop, std::move(set)});
-            report(DiagnosticKind::Note,
-                   QString("Build binary cache: Found time series loc: %1, Start Time: "
-                           "%2, Stop Time: %3")
-                       .arg(listedName(entry.fileName), timeText(start), timeText(stop)),
-                   path);
+            readTimeSeriesLocations(stream, path, listedName(entry.fileName));
         }
     }
     if (locationKind_ == ' ') {
@@ -266,6 +253,38 @@ bool BinaryOutputFileWrapper::readLocations(const QString& directory) {
                         setText(rxSetId_));
     }
     return true;
+}
+
+bool BinaryOutputFileWrapper::readStationaryLocations(BinaryStream& stream, const QString& path,
+                                                      const QString& name, const QString& directory,
+                                                      int singleSide) {
+    const auto& [start, stop, set] = keepWholeFile<StationaryLocations>(
+        stream, stationaryLocations_, &StationaryLocations::startPoint,
+        &StationaryLocations::stopPoint);
+    report(DiagnosticKind::Note,
+           QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
+                   "Stop Pt:%3, Single pt File Num:%4")
+               .arg(name, unsignedText(start), unsignedText(stop), QString::number(singleSide)),
+           path);
+    if (singleSide < 0) {
+        return true;
+    }
+    const QString sidePath =
+        directory + "/" +
+        listedName(index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
+    return readSinglePointSide(sidePath);
+}
+
+void BinaryOutputFileWrapper::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
+                                                      const QString& name) {
+    const auto& [start, stop, set] = keepWholeFile<TimeSeriesLocations>(
+        stream, timeSeriesLocations_, &TimeSeriesLocations::startTime,
+        &TimeSeriesLocations::stopTime);
+    report(DiagnosticKind::Note,
+           QString("Build binary cache: Found time series loc: %1, Start Time: "
+                   "%2, Stop Time: %3")
+               .arg(name, timeText(start), timeText(stop)),
+           path);
 }
 
 bool BinaryOutputFileWrapper::readSinglePointSide(const QString& path) {

@@ -1,4 +1,5 @@
-#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -8,26 +9,9 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/TextLines.h>
 
 namespace tarvix::binary {
-
-namespace {
-
-bool isSkippedLine(const QString& line) {
-    return line.isEmpty() || line.startsWith('#') || line.startsWith(QStringLiteral("//")) ||
-           line.startsWith('!');
-}
-
-}  // namespace
-
-void BinaryOutputFileWrapper::joinTail(QStringList& parts, int n) {
-    if (n < 1 || parts.size() <= n) {
-        return;
-    }
-    const QString tail = parts.mid(n - 1).join(' ');
-    parts.erase(parts.begin() + (n - 1), parts.end());
-    parts.append(tail);
-}
 
 bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
     pathKind_ = PathKind::PointToSet;
@@ -37,7 +21,7 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
         QTextStream text(&file);
         while (!text.atEnd()) {
             const QString line = text.readLine();
-            if (isSkippedLine(line)) {
+            if (isSkippedTextLine(line)) {
                 continue;
             }
             QStringList parts = line.split(' ');
@@ -75,31 +59,6 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
         }
     }
     return checkPathsCache() == CacheCheck::Continuous;
-}
-
-BinaryOutputFileWrapper::CacheCheck BinaryOutputFileWrapper::checkPathsCache(
-    const std::function<void(uint32_t, uint32_t)>& onJunction) {
-    if (pathsCache_.empty()) {
-        return CacheCheck::Empty;
-    }
-    std::stable_sort(pathsCache_.begin(), pathsCache_.end(),
-                     [](const PathsCacheEntry& a, const PathsCacheEntry& b) {
-                         return a.firstPoint < b.firstPoint;
-                     });
-    if (pathsCache_.front().firstPoint != 0) {
-        return CacheCheck::NotFromZero;
-    }
-    for (size_t k = 1; k < pathsCache_.size(); ++k) {
-        const uint32_t previousLast = pathsCache_[k - 1].lastPoint;
-        const uint32_t beforeFirst = pathsCache_[k].firstPoint - 1u;
-        if (onJunction) {
-            onJunction(previousLast, beforeFirst);
-        }
-        if (previousLast != beforeFirst) {
-            return CacheCheck::Gap;
-        }
-    }
-    return CacheCheck::Continuous;
 }
 
 }  // namespace tarvix::binary

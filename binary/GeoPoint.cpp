@@ -2,6 +2,7 @@
 
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/ReaderDiagnostics.h>
+#include <rayfold/gctp/Transform.h>
 
 namespace tarvix::binary {
 
@@ -32,6 +33,10 @@ bool CartesianPoint::isEqual(const GeoPoint& other) const {
 
 std::unique_ptr<GeoPoint> CartesianPoint::clone() const {
     return std::make_unique<CartesianPoint>(*this);
+}
+
+uint8_t pointCodeOf(uint16_t coordSystemWord) {
+    return static_cast<uint8_t>(coordSystemWord & 0xFFu);
 }
 
 std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem) {
@@ -77,6 +82,39 @@ bool utmZoneOf(const GeoPoint* point, int8_t& zone) {
         return false;
     }
     zone = utm->zone;
+    return true;
+}
+
+// Every point into the result set's local frame. Projection exceptions pass through to the
+// caller; a missing projection is reported as false rather than dereferenced.
+bool CartesianPoint::toCartesian(GCTP::Transform*, GCTP::Transform*, double& outX, double& outY,
+                                 double& outZ) const {
+    outX = x;
+    outY = y;
+    outZ = z;
+    return true;
+}
+
+bool LatLonPoint::toCartesian(GCTP::Transform* local, GCTP::Transform*, double& x, double& y,
+                              double& z) const {
+    if (local == nullptr) {
+        return false;
+    }
+    local->Forward(longitude, latitude, x, y);
+    z = height;
+    return true;
+}
+
+bool UTMPoint::toCartesian(GCTP::Transform* local, GCTP::Transform* utm, double& x, double& y,
+                           double& z) const {
+    if (local == nullptr || utm == nullptr) {
+        return false;
+    }
+    double lon = 0.0;
+    double lat = 0.0;
+    utm->Inverse(easting, northing, lon, lat);
+    local->Forward(lon, lat, x, y);
+    z = height;
     return true;
 }
 

@@ -75,6 +75,9 @@ class CartesianPoint : public GeoPoint {
 // A new point of the class for the code, all fields zero; null for an invalid code.
 std::unique_ptr<GeoPoint> makePoint(uint8_t coordSystem);
 
+// The point code a file's 16-bit coordSystem word holds in its low byte.
+uint8_t pointCodeOf(uint16_t coordSystemWord);
+
 // Reads the fields of an existing point of a known class, each by one read of its size. A null
 // point or one of no known class reports "ERROR GeoPoint >> bad point type" to the stream's
 // diagnostics and reads nothing.

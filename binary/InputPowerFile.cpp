@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <rayfold/binary/TextLines.h>
+
 namespace tarvix::binary {
 
 std::map<uint16_t, double> readInputPowerFile(const QString& path) {
@@ -15,8 +17,7 @@ std::map<uint16_t, double> readInputPowerFile(const QString& path) {
     QTextStream text(&file);
     while (!text.atEnd()) {
         const QString line = text.readLine();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(QStringLiteral("//")) ||
-            line.startsWith('!')) {
+        if (isSkippedTextLine(line)) {
             continue;
         }
         const QStringList parts = line.split(' ');

@@ -4,12 +4,12 @@
 
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
+#include <rayfold/binary/ReservedBytes.h>
 
 namespace tarvix::binary {
 
 namespace {
 
-constexpr size_t kCurrentReserved = 9;
 constexpr size_t kEmptyRecordBytes = 4 + 24 + 4 + 4;
 
 // count interleaved (a, b) pairs into two parallel lists, as far as the data goes.
@@ -70,12 +70,7 @@ void readRecord(BinaryStream& stream, InstanceRecord& record) {
 
 BinaryStream& operator>>(BinaryStream& stream, Instances& set) {
     const bool current = readFileHeader(set.header, stream);
-    if (current) {
-        stream.read(set.reserved.data(), 1, kCurrentReserved);
-    } else {
-        stream.read(set.reserved.data() + kCurrentReserved, 1,
-                    set.reserved.size() - kCurrentReserved);
-    }
+    readReserved(stream, set.reserved, Instances::kCurrentReservedBytes, current);
     uint32_t count = 0;
     stream.readValue(count);
     readBoundedList(stream, count, kEmptyRecordBytes, set.instances,

@@ -32,7 +32,8 @@ struct Instances {
     Instances() { reserved.fill('x'); }
 
     BinaryFileHeader header{"Instances", 1};
-    std::array<char, 37> reserved{};  // file bytes into the first 9 (current) or last 28 (legacy)
+    static constexpr size_t kCurrentReservedBytes = 9;  // of 37; a legacy file has the last 28
+    std::array<char, 37> reserved{};
     std::vector<InstanceRecord> instances;
 };
 

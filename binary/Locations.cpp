@@ -3,13 +3,11 @@
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/BoundedRead.h>
 #include <rayfold/binary/ReaderDiagnostics.h>
+#include <rayfold/binary/ReservedBytes.h>
 
 namespace tarvix::binary {
 
 namespace {
-
-constexpr size_t kStationaryCurrentReserved = 15;
-constexpr size_t kTimeSeriesCurrentReserved = 9;
 
 // The header in either form; the legacy form is announced to the stream's diagnostics.
 bool readHeaderAnnouncingLegacy(BinaryStream& stream, BinaryFileHeader& header,
@@ -20,17 +18,6 @@ bool readHeaderAnnouncingLegacy(BinaryStream& stream, BinaryFileHeader& header,
     remark(stream, DiagnosticKind::Note, legacyMessage);
     readLegacyPreamble(header, stream);
     return false;
-}
-
-// Reserved bytes of the file land at the front of the array (current) or at its back (legacy).
-template <size_t N>
-void readReserved(BinaryStream& stream, std::array<char, N>& reserved, bool current,
-                  size_t currentBytes) {
-    if (current) {
-        stream.read(reserved.data(), 1, currentBytes);
-    } else {
-        stream.read(reserved.data() + currentBytes, 1, N - currentBytes);
-    }
 }
 
 size_t recordFileSize(size_t leadBytes, uint32_t txCount, uint32_t rxCount, uint8_t code) {
@@ -54,13 +41,13 @@ BinaryStream& operator>>(BinaryStream& stream, StationaryLocations& set) {
     stream.readValue(set.txElementCount);
     stream.readValue(set.rxElementCount);
     stream.readValue(set.coordSystem);
-    readReserved(stream, set.reserved, current, kStationaryCurrentReserved);
+    readReserved(stream, set.reserved, StationaryLocations::kCurrentReservedBytes, current);
 
     const uint32_t n = set.stopPoint - set.startPoint + 1u;
     readBoundedValues(stream, n, set.locationValues);
     stream.readValue(set.trailingValue);
 
-    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const uint8_t code = pointCodeOf(set.coordSystem);
     const size_t recordBytes = recordFileSize(4, set.txElementCount, set.rxElementCount, code);
     readBoundedList(stream, n, recordBytes, set.locations, [&](StationaryLocation& location) {
         location.coordSystem = code;
@@ -83,12 +70,12 @@ BinaryStream& operator>>(BinaryStream& stream, TimeSeriesLocations& set) {
     stream.readValue(set.txElementCount);
     stream.readValue(set.rxElementCount);
     stream.readValue(set.coordSystem);
-    readReserved(stream, set.reserved, current, kTimeSeriesCurrentReserved);
+    readReserved(stream, set.reserved, TimeSeriesLocations::kCurrentReservedBytes, current);
 
     readBoundedValues(stream, set.locationCount, set.locationValues);
     stream.readValue(set.trailingValue);
 
-    const auto code = static_cast<uint8_t>(set.coordSystem & 0xFFu);
+    const uint8_t code = pointCodeOf(set.coordSystem);
     const size_t recordBytes = recordFileSize(16, set.txElementCount, set.rxElementCount, code);
     readBoundedList(stream, set.locationCount, recordBytes, set.locations,
                     [&](TimeSeriesLocation& location) {

@@ -39,8 +39,9 @@ struct StationaryLocations {
     uint32_t stopPoint = 0;
     uint16_t txElementCount = 0;
     uint16_t rxElementCount = 0;
-    uint16_t coordSystem = 0;         // low byte: the CoordSystem of every element point
-    std::array<char, 27> reserved{};  // file bytes into the first 15 (current) or last 12 (legacy)
+    uint16_t coordSystem = 0;  // low byte: the CoordSystem of every element point
+    static constexpr size_t kCurrentReservedBytes = 15;  // of 27; a legacy file has the last 12
+    std::array<char, 27> reserved{};
     std::vector<double> locationValues;
     double trailingValue = 0.0;
     std::vector<StationaryLocation> locations;
@@ -73,7 +74,8 @@ struct TimeSeriesLocations {
     uint16_t txElementCount = 0;
     uint16_t rxElementCount = 0;
     uint16_t coordSystem = 0;
-    std::array<char, 15> reserved{};  // file bytes into the first 9 (current) or last 6 (legacy)
+    static constexpr size_t kCurrentReservedBytes = 9;  // of 15; a legacy file has the last 6
+    std::array<char, 15> reserved{};
     std::vector<double> locationValues;
     double trailingValue = 0.0;
     std::vector<TimeSeriesLocation> locations;

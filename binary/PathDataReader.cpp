@@ -4,6 +4,7 @@
 
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/InputPowerFile.h>
+#include <rayfold/binary/RadarCrossSection.h>
 
 namespace tarvix::binary {
 
@@ -281,6 +282,31 @@ bool PathDataReader::readRows(ResultRows& rows, ResultType resultType, CachedFil
         default:
             return false;
     }
+}
+
+bool PathDataReader::queryRadarCrossSection(ResultRows& rows, ResultType resultType,
+                                            CachedFile& file, BinaryStream& stream, uint64_t offset,
+                                            uint32_t point, uint16_t txElement, uint16_t rxElement,
+                                            uint16_t instance) {
+    if (uint32_t{rxElement} + 1u >= file.header.rxElementCount) {
+        return false;
+    }
+    double rxPowerFactor = 0.0;
+    if (!wrapper_.rxAntenna().rxPowerFactorAt(instance, rxPowerFactor)) {
+        return false;
+    }
+    // Both reads decode one loaded path list with one filter, so row j of each is one path.
+    const PathTypeFilter filter{resultType == ResultType::RadarCrossSection ? AggregatePOPath
+                                                                            : TimeBinPath};
+    ResultRows first;
+    ResultRows second;
+    if (!loadBlock(file, stream, offset) ||
+        !decodeCirRows(file.block, txElement, rxElement, instance, filter, first) ||
+        !decodeCirRows(file.block, txElement, rxElement + 1, instance, filter, second)) {
+        return false;
+    }
+    return radarCrossSectionRows(wrapper_, resultType, first, second, point, instance,
+                                 rxPowerFactor, rows);
 }
 
 }  // namespace tarvix::binary

@@ -16,6 +16,12 @@ namespace tarvix::binary {
 
 namespace {
 
+// sqrt(P) e^(i phase) of a (power, phase, time) triple.
+std::complex<double> amplitudeOf(const double values[3]) {
+    const double magnitude = std::sqrt(values[0]);
+    return {magnitude * std::cos(values[1]), magnitude * std::sin(values[1])};
+}
+
 // Largest single read the stream accepts.
 constexpr uint64_t kMaxReadBytes = 1u << 30;
 constexpr double kBinScale = 1e7;
@@ -309,9 +315,9 @@ bool decodeChannelMatrix(const PathListBlock& block, const std::map<uint16_t, do
             for (uint16_t r = 0; r < nRx; ++r) {
                 double values[3];
                 block.triple(path, t, r, i, values);
-                const double amplitude = std::sqrt(values[0]);
-                row[2 * r] += amplitude * std::cos(values[1]);
-                row[2 * r + 1] += amplitude * std::sin(values[1]);
+                const std::complex<double> amplitude = amplitudeOf(values);
+                row[2 * r] += amplitude.real();
+                row[2 * r + 1] += amplitude.imag();
             }
         }
     }
@@ -343,9 +349,7 @@ bool decodeAngleBins(const PathListBlock& block, uint16_t t, uint16_t r, uint16_
         double values[3];
         block.angles(path, t, r, angles);
         block.triple(path, t, r, i, values);
-        const double amplitude = std::sqrt(values[0]);
-        const std::complex<double> sum(amplitude * std::cos(values[1]),
-                                       amplitude * std::sin(values[1]));
+        const std::complex<double> sum = amplitudeOf(values);
         const auto [bin, added] = bins.try_emplace(binKey(angles[angleIndex]), sum);
         if (!added) {
             bin->second += sum;

@@ -10,7 +10,8 @@
 
 #include <rayfold/atmosphere/AtmosphericRefractiveIndex.h>
 #include <rayfold/binary/BinaryFileHeader.h>
-#include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/PathResults.h>
 
 namespace tarvix::binary {
 
@@ -62,17 +63,77 @@ double distance(const LocalPosition& a, const LocalPosition& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Columns of a radar cross section row: sigma (dBsm) and phase (rad) at elements r and r + 1,
+// then the time (s) for the time-bin form.
+constexpr size_t kFirstSigma = 0;
+constexpr size_t kFirstPhase = 1;
+constexpr size_t kSecondSigma = 2;
+constexpr size_t kSecondPhase = 3;
+constexpr size_t kTime = 4;
+
+using Amplitudes = std::vector<std::complex<double>>;
+
 // sqrt(2 V P) e^(i phase) of every CIR row.
-void amplitudesOf(const ResultRows& cir, double rxPowerFactor,
-                  std::vector<std::complex<double>>& out) {
-    out.clear();
+Amplitudes amplitudesOf(const ResultRows& cir, double rxPowerFactor) {
+    Amplitudes out;
     out.reserve(cir.rowCount());
     for (size_t j = 0; j < cir.rowCount(); ++j) {
-        const double power = cir.row(j)[2];
-        const double phase = cir.row(j)[3];
-        const double magnitude = std::sqrt(2.0 * rxPowerFactor * power);
-        out.emplace_back(magnitude * std::cos(phase), magnitude * std::sin(phase));
+        const CirRow row = cirRowAt(cir, j);
+        const double magnitude = std::sqrt(2.0 * rxPowerFactor * row.power);
+        out.emplace_back(magnitude * std::cos(row.phase), magnitude * std::sin(row.phase));
     }
+    return out;
+}
+
+// The instance's atmosphere at the transmitter's frequency: refractive index n and propagation
+// constant k = n 2 pi f / c.
+struct Propagation {
+    double frequency = 0.0;
+    std::complex<double> n;
+    std::complex<double> k;
+};
+
+bool propagationFor(const BinaryOutputFileWrapper& wrapper, uint16_t instance, Propagation& out) {
+    const std::vector<InstanceRecord>& records = wrapper.instances();
+    if (size_t{instance} >= records.size()) {
+        return false;
+    }
+    const InstanceRecord& record = records[instance];
+    if (!wrapper.txAntenna().frequencyAt(instance, out.frequency) || !(out.frequency > 0.0)) {
+        return false;
+    }
+    out.n = atmosphere::atmosphericRefractiveIndex(out.frequency, record.pressure,
+                                                   record.temperature, record.humidity);
+    out.k = out.n * (kTwoPi * out.frequency / kSpeedOfLight);
+    return true;
+}
+
+// Distances from the transmitting antenna's phase reference to the receiver point's location
+// (j) and to the pair's single-point location, or the receiver's again when there is none (m).
+struct RadarGeometry {
+    double j = 0.0;
+    double m = 0.0;
+};
+
+bool geometryFor(BinaryOutputFileWrapper& wrapper, uint32_t point, RadarGeometry& out) {
+    const StationaryLocation* receiverLocation = wrapper.locationOfPoint(point);
+    if (receiverLocation == nullptr) {
+        return false;
+    }
+    const StationaryLocation* singlePoint = wrapper.singlePointLocation();
+    const StationaryLocation& otherLocation =
+        singlePoint != nullptr ? *singlePoint : *receiverLocation;
+    LocalPosition p0{};
+    LocalPosition p1{};
+    LocalPosition p2{};
+    if (!phaseReferenceCartesian(wrapper, p0) ||
+        !locationCartesian(wrapper, *receiverLocation, p1) ||
+        !locationCartesian(wrapper, otherLocation, p2)) {
+        return false;
+    }
+    out.j = distance(p1, p0);
+    out.m = distance(p2, p0);
+    return true;
 }
 
 // The antenna values of the radar equation for one instance.
@@ -100,6 +161,80 @@ bool radarTermsFor(const BinaryOutputFileWrapper& wrapper, int instance, RadarTe
     return tx.inputPowerAt(instance, terms.inputPower);
 }
 
+// The radar equation over range l with the two-way atmospheric loss taken out.
+class RadarEquation {
+  public:
+    RadarEquation(const RadarTerms& terms, const Propagation& propagation, double l,
+                  double rxPowerFactor)
+        : rxPowerFactor_(rxPowerFactor),
+          radarFactor_(kFourPiCubed * l * l * l * l),
+          lossCorrection_(std::exp(-4.0 * l * propagation.k.imag())),
+          rxReference_(std::pow(10.0, terms.rxLevelDb / 10.0) * terms.rxScale),
+          txReference_(terms.inputPower /
+                       (std::pow(10.0, terms.txLevelDb / 10.0) * terms.txScale)) {
+        const double wavelength = kSpeedOfLight / propagation.frequency;
+        gains_ = terms.rxGain * terms.txGain * wavelength * wavelength;
+    }
+
+    double crossSection(std::complex<double> amplitude) const {
+        const double received = std::norm(amplitude) / (2.0 * rxPowerFactor_);
+        return (received / rxReference_) * radarFactor_ * lossCorrection_ / (txReference_ * gains_);
+    }
+
+  private:
+    double rxPowerFactor_;
+    double radarFactor_;
+    double lossCorrection_;
+    double rxReference_;
+    double txReference_;
+    double gains_ = 1.0;
+};
+
+// sigma in dB; a cross section of exactly 0 has none, and no phase either.
+void storeCrossSection(double sigma, double& value, double& phase) {
+    if (sigma == 0.0) {
+        value = kNoCrossSection;
+        phase = 0.0;
+    } else {
+        value = 10.0 * std::log10(sigma);
+    }
+}
+
+// One row per path with the phases from the phase reference (and the time, taken back to it).
+void fillPhases(ResultRows& rows, const Amplitudes& a1, const Amplitudes& a2,
+                const ResultRows& first, bool withTime, const Propagation& propagation,
+                const RadarGeometry& geometry) {
+    const double twoWay = geometry.m + geometry.j;
+    const double phaseOffset = std::fmod(propagation.k.real() * twoWay, kTwoPi);
+    const size_t count = std::min(a1.size(), a2.size());
+    rows.reset(withTime ? 5 : 4, count);
+    for (size_t row = 0; row < count; ++row) {
+        double* out = rows.addRow();
+        out[kFirstPhase] = wrapPhase(std::arg(a1[row]) + phaseOffset);
+        out[kSecondPhase] = wrapPhase(std::arg(a2[row]) + phaseOffset);
+        if (withTime) {
+            out[kTime] =
+                cirRowAt(first, row).timeOfArrival - propagation.n.real() * twoWay / kSpeedOfLight;
+        }
+    }
+}
+
+void fillCrossSections(ResultRows& rows, const Amplitudes& a1, const Amplitudes& a2,
+                       const RadarEquation& equation) {
+    for (size_t row = 0; row < rows.rowCount(); ++row) {
+        double* out = rows.row(row);
+        storeCrossSection(equation.crossSection(a1[row]), out[kFirstSigma], out[kFirstPhase]);
+        storeCrossSection(equation.crossSection(a2[row]), out[kSecondSigma], out[kSecondPhase]);
+    }
+}
+
+void fillNoCrossSection(ResultRows& rows) {
+    for (size_t row = 0; row < rows.rowCount(); ++row) {
+        rows.row(row)[kFirstSigma] = kNoCrossSection;
+        rows.row(row)[kSecondSigma] = kNoCrossSection;
+    }
+}
+
 }  // namespace
 
 bool phaseReferenceCartesian(BinaryOutputFileWrapper& wrapper, LocalPosition& position) {
@@ -107,115 +242,29 @@ bool phaseReferenceCartesian(BinaryOutputFileWrapper& wrapper, LocalPosition& po
     return point != nullptr && pointCartesian(wrapper, *point, position);
 }
 
-bool PathDataReader::queryRadarCrossSection(ResultRows& rows, ResultType resultType,
-                                            CachedFile& file, BinaryStream& stream, uint64_t offset,
-                                            uint32_t point, uint16_t txElement, uint16_t rxElement,
-                                            uint16_t instance) {
-    if (uint32_t{rxElement} + 1u >= file.header.rxElementCount) {
+bool radarCrossSectionRows(BinaryOutputFileWrapper& wrapper, ResultType resultType,
+                           const ResultRows& first, const ResultRows& second, uint32_t point,
+                           uint16_t instance, double rxPowerFactor, ResultRows& rows) {
+    const Amplitudes a1 = amplitudesOf(first, rxPowerFactor);
+    const Amplitudes a2 = amplitudesOf(second, rxPowerFactor);
+    Propagation propagation;
+    RadarGeometry geometry;
+    if (!propagationFor(wrapper, instance, propagation) || !geometryFor(wrapper, point, geometry)) {
         return false;
     }
-    const int i = instance;
-    double rxPowerFactor = 0.0;
-    if (!wrapper_.rxAntenna().rxPowerFactorAt(i, rxPowerFactor)) {
-        return false;
-    }
-
-    // Both reads decode one loaded path list with one filter, so row j of each is one path.
-    const PathTypeFilter filter{resultType == ResultType::RadarCrossSection ? AggregatePOPath
-                                                                            : TimeBinPath};
-    ResultRows first;
-    ResultRows second;
-    if (!loadBlock(file, stream, offset) ||
-        !decodeCirRows(file.block, txElement, rxElement, instance, filter, first) ||
-        !decodeCirRows(file.block, txElement, rxElement + 1, instance, filter, second)) {
-        return false;
-    }
-    std::vector<std::complex<double>> a1;
-    std::vector<std::complex<double>> a2;
-    amplitudesOf(first, rxPowerFactor, a1);
-    amplitudesOf(second, rxPowerFactor, a2);
-
-    const std::vector<InstanceRecord>& records = wrapper_.instances();
-    if (size_t{instance} >= records.size()) {
-        return false;
-    }
-    const InstanceRecord& record = records[instance];
-    double frequency = 0.0;
-    if (!wrapper_.txAntenna().frequencyAt(i, frequency) || !(frequency > 0.0)) {
-        return false;
-    }
-    const std::complex<double> n = atmosphere::atmosphericRefractiveIndex(
-        frequency, record.pressure, record.temperature, record.humidity);
-    const std::complex<double> k = n * (kTwoPi * frequency / kSpeedOfLight);
-
-    const StationaryLocation* receiverLocation = wrapper_.locationOfPoint(point);
-    if (receiverLocation == nullptr) {
-        return false;
-    }
-    const StationaryLocation* singlePoint = wrapper_.singlePointLocation();
-    const StationaryLocation& otherLocation =
-        singlePoint != nullptr ? *singlePoint : *receiverLocation;
-    LocalPosition p0{};
-    LocalPosition p1{};
-    LocalPosition p2{};
-    if (!phaseReferenceCartesian(wrapper_, p0) ||
-        !locationCartesian(wrapper_, *receiverLocation, p1) ||
-        !locationCartesian(wrapper_, otherLocation, p2)) {
-        return false;
-    }
-    const double j = distance(p1, p0);
-    const double m = distance(p2, p0);
-    const double phaseOffset = std::fmod(k.real() * (m + j), kTwoPi);
-    const double l = wrapper_.pathKind() == PathKind::PointToSet ? m : j;
-
-    const size_t count = std::min(a1.size(), a2.size());
     const bool withTime = resultType == ResultType::TimeBinRadarCrossSection;
-    rows.reset(withTime ? 5 : 4, count);
-    for (size_t row = 0; row < count; ++row) {
-        double* out = rows.addRow();
-        out[1] = wrapPhase(std::arg(a1[row]) + phaseOffset);
-        out[3] = wrapPhase(std::arg(a2[row]) + phaseOffset);
-        if (withTime) {
-            out[4] = first.row(row)[4] - n.real() * (m + j) / kSpeedOfLight;
-        }
-    }
-
-    if (k.imag() > 0.0) {
+    fillPhases(rows, a1, a2, first, withTime, propagation, geometry);
+    if (propagation.k.imag() > 0.0) {
         // An atmosphere that amplifies gives no meaningful cross section.
-        for (size_t row = 0; row < count; ++row) {
-            rows.row(row)[0] = kNoCrossSection;
-            rows.row(row)[2] = kNoCrossSection;
-        }
+        fillNoCrossSection(rows);
         return true;
     }
     RadarTerms terms;
-    if (!radarTermsFor(wrapper_, i, terms)) {
+    if (!radarTermsFor(wrapper, instance, terms)) {
         return false;
     }
-    const double wavelength = kSpeedOfLight / frequency;
-    const double radarFactor = kFourPiCubed * l * l * l * l;
-    const double lossCorrection = std::exp(-4.0 * l * k.imag());
-    const double rxReference = std::pow(10.0, terms.rxLevelDb / 10.0) * terms.rxScale;
-    const double txReference =
-        terms.inputPower / (std::pow(10.0, terms.txLevelDb / 10.0) * terms.txScale);
-    const double gains = terms.rxGain * terms.txGain * wavelength * wavelength;
-    const auto crossSection = [&](std::complex<double> amplitude) {
-        const double received = std::norm(amplitude) / (2.0 * rxPowerFactor);
-        return (received / rxReference) * radarFactor * lossCorrection / (txReference * gains);
-    };
-    const auto store = [](double sigma, double& value, double& phase) {
-        if (sigma == 0.0) {
-            value = kNoCrossSection;
-            phase = 0.0;
-        } else {
-            value = 10.0 * std::log10(sigma);
-        }
-    };
-    for (size_t row = 0; row < count; ++row) {
-        double* out = rows.row(row);
-        store(crossSection(a1[row]), out[0], out[1]);
-        store(crossSection(a2[row]), out[2], out[3]);
-    }
+    const double l = wrapper.pathKind() == PathKind::PointToSet ? geometry.m : geometry.j;
+    fillCrossSections(rows, a1, a2, RadarEquation(terms, propagation, l, rxPowerFactor));
     return true;
 }
 

@@ -18,12 +18,7 @@ std::vector<uint8_t> antennaBytes(const binary::AntennaData& antenna, PreambleFo
     const auto version = static_cast<uint16_t>(antenna.header.version);
     writePreamble(out, form, antenna.header.kindName, binary::AntennaKind, version);
     out.u16(antenna.coordSystem);
-    const auto& reserved = antenna.reserved;
-    if (form == PreambleForm::Current) {
-        out.raw(std::string(reserved.begin(), reserved.begin() + 11));
-    } else {
-        out.raw(std::string(reserved.begin() + 11, reserved.end()));
-    }
+    writeReserved(out, antenna.reserved, binary::AntennaData::kCurrentReservedBytes, form);
     if (antenna.phaseReference.gPointPhaseRef) {
         writePoint(out, *antenna.phaseReference.gPointPhaseRef);
     }

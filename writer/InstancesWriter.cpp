@@ -32,12 +32,7 @@ std::vector<uint8_t> instancesBytes(const binary::Instances& set, PreambleForm f
     ByteWriter out;
     writePreamble(out, form, set.header.kindName, binary::InstancesKind,
                   static_cast<uint16_t>(set.header.version));
-    const auto& reserved = set.reserved;
-    if (form == PreambleForm::Current) {
-        out.raw(std::string(reserved.begin(), reserved.begin() + 9));
-    } else {
-        out.raw(std::string(reserved.begin() + 9, reserved.end()));
-    }
+    writeReserved(out, set.reserved, binary::Instances::kCurrentReservedBytes, form);
     out.u32(static_cast<uint32_t>(set.instances.size()));
     for (const auto& record : set.instances) {
         writeRecord(out, record);

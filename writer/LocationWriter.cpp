@@ -6,16 +6,6 @@ namespace tarvix::writer {
 
 namespace {
 
-template <size_t N>
-void writeReserved(ByteWriter& out, const std::array<char, N>& reserved, PreambleForm form,
-                   size_t currentBytes) {
-    const auto begin =
-        form == PreambleForm::Current ? reserved.begin() : reserved.begin() + currentBytes;
-    const auto end =
-        form == PreambleForm::Current ? reserved.begin() + currentBytes : reserved.end();
-    out.raw(std::string(begin, end));
-}
-
 void writeValues(ByteWriter& out, const std::vector<double>& values, double trailingValue) {
     for (double value : values) {
         out.f64(value);
@@ -32,7 +22,7 @@ std::vector<uint8_t> stationaryLocationsBytes(const binary::StationaryLocations&
                   static_cast<uint16_t>(set.header.version));
     out.u16(set.leadingWord).u32(set.startPoint).u32(set.stopPoint);
     out.u16(set.txElementCount).u16(set.rxElementCount).u16(set.coordSystem);
-    writeReserved(out, set.reserved, form, 15);
+    writeReserved(out, set.reserved, binary::StationaryLocations::kCurrentReservedBytes, form);
     writeValues(out, set.locationValues, set.trailingValue);
     for (const auto& location : set.locations) {
         out.i32(location.pointId);
@@ -50,7 +40,7 @@ std::vector<uint8_t> timeSeriesLocationsBytes(const binary::TimeSeriesLocations&
     out.u16(set.leadingWords[0]).u16(set.leadingWords[1]);
     out.f32(set.startTime).f32(set.stopTime).u32(set.locationCount);
     out.u16(set.txElementCount).u16(set.rxElementCount).u16(set.coordSystem);
-    writeReserved(out, set.reserved, form, 9);
+    writeReserved(out, set.reserved, binary::TimeSeriesLocations::kCurrentReservedBytes, form);
     writeValues(out, set.locationValues, set.trailingValue);
     for (const auto& location : set.locations) {
         out.f32(location.firstFloat).f32(location.secondFloat);

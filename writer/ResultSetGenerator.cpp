@@ -85,6 +85,17 @@ PathElementValues elementValuesFor(Sequence& sequence, double distance, uint16_t
     return element;
 }
 
+// Element j of location k, the transmitters' 20 m above the receivers.
+binary::TxRxElement elementAt(uint32_t k, uint16_t j, bool transmits) {
+    binary::TxRxElement made(binary::Cartesian);
+    made.elementId = j + 1;
+    auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
+    point.x = 10.0 * (k % 300) + 0.05 * j;
+    point.y = 10.0 * (k / 300);
+    point.z = 1.5 + 20.0 * transmits;
+    return made;
+}
+
 }  // namespace
 
 ResultSetGenerator::ResultSetGenerator(GeneratorOptions options) : options_(std::move(options)) {
@@ -95,8 +106,8 @@ ResultSetGenerator::ResultSetGenerator(GeneratorOptions options) : options_(std:
     deriveSets();
 }
 
-std::vector<PairSpec> ResultSetGenerator::standardPairs(uint32_t receiverPoints) {
-    std::vector<PairSpec> pairs(4);
+std::vector<GeneratedPair> ResultSetGenerator::standardPairs(uint32_t receiverPoints) {
+    std::vector<GeneratedPair> pairs(4);
     pairs[0] = {1, 1, 2, 0, receiverPoints, {}, {}, {}};
     pairs[1] = {1, 1, 2, 4, receiverPoints, {}, {}, {}};
     pairs[2] = {8, 3, 3, 0, receiverPoints, {}, {}, {}};
@@ -118,8 +129,8 @@ GeneratorOptions ResultSetGenerator::sampleOptions() {
 }
 
 void ResultSetGenerator::deriveSets() {
-    auto setOf = [this](uint32_t id) -> SetSpec& {
-        for (SetSpec& set : sets_) {
+    auto setOf = [this](uint32_t id) -> GeneratedSet& {
+        for (GeneratedSet& set : sets_) {
             if (set.id == id) {
                 return set;
             }
@@ -128,16 +139,16 @@ void ResultSetGenerator::deriveSets() {
         return sets_.back();
     };
     std::set<uint32_t> singleReceivers;
-    for (const PairSpec& pair : pairs_) {
+    for (const GeneratedPair& pair : pairs_) {
         if (pair.kind != 1 && pair.kind != 8 && pair.kind != 9) {
             throw std::invalid_argument("pair kind must be 1, 8 or 9");
         }
         if (pair.kind == 8 && pair.txSetId != pair.rxSetId) {
             throw std::invalid_argument("a monostatic pair has one set");
         }
-        SetSpec& tx = setOf(pair.txSetId);
+        GeneratedSet& tx = setOf(pair.txSetId);
         tx.transmits = true;
-        SetSpec& rx = setOf(pair.rxSetId);
+        GeneratedSet& rx = setOf(pair.rxSetId);
         rx.receives = true;
         const uint32_t single = static_cast<uint32_t>(std::max(pair.singlePointIndex, 0)) + 1;
         if (pair.kind == 1) {
@@ -206,12 +217,13 @@ std::optional<std::string> ResultSetGenerator::pathIdText(size_t pair, uint32_t 
 }
 
 std::string ResultSetGenerator::pathIdFileName(size_t pair, uint32_t point) const {
-    const PairSpec& pairSpec = pairs_.at(pair);
+    const GeneratedPair& generatedPair = pairs_.at(pair);
     // Monostatic results name the file by the receiver point on both sides.
     const uint32_t txPoint =
-        pairSpec.kind == 8 ? point : static_cast<uint32_t>(pairSpec.singlePointIndex);
-    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m", pairSpec.txSetId & 0xFFFFu,
-                  txPoint + 1, pairSpec.rxSetId & 0xFFFFu, point + 1);
+        generatedPair.kind == 8 ? point : static_cast<uint32_t>(generatedPair.singlePointIndex);
+    return format("pathids.txSet%03u.txPt%03u.rxSet%03u.rxPt%03u.p2m",
+                  generatedPair.txSetId & 0xFFFFu, txPoint + 1, generatedPair.rxSetId & 0xFFFFu,
+                  point + 1);
 }
 
 std::vector<ResultSetGenerator::PathFileSpan> ResultSetGenerator::pathFileSpans() const {
@@ -234,7 +246,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
     index.origin.latitude = 39.7392;
     index.origin.longitude = -104.9903;
     index.origin.height = 1600.0;
-    for (const SetSpec& set : sets_) {
+    for (const GeneratedSet& set : sets_) {
         binary::LocationFileEntry entry;
         entry.fileName = format("set%03u.loc", set.id);
         entry.txSetId = set.transmits ? static_cast<int32_t>(set.id) : -1;
@@ -244,7 +256,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
         index.locationFiles.push_back(entry);
     }
     index.instanceFiles.push_back("run.inst");
-    for (const SetSpec& set : sets_) {
+    for (const GeneratedSet& set : sets_) {
         if (set.transmits) {
             index.antennaFiles.push_back({format("set%03u.tx.ant", set.id), "tx", set.id});
         }
@@ -253,7 +265,7 @@ binary::BinaryIndex ResultSetGenerator::index() const {
         }
     }
     for (const PathFileSpan& span : pathFileSpans()) {
-        const PairSpec& pair = pairs_[span.pair];
+        const GeneratedPair& pair = pairs_[span.pair];
         binary::PathFileEntry entry;
         entry.fileName = format("paths.pair%02u.pts%06u-%06u.bin", static_cast<uint32_t>(span.pair),
                                 span.firstPoint, span.lastPoint);
@@ -293,7 +305,7 @@ bool ResultSetGenerator::gzipOf(size_t fileNumber) const {
 
 std::vector<uint8_t> ResultSetGenerator::pathFileBytes(const PathFileSpan& span,
                                                        PreambleForm form) const {
-    const PairSpec& pair = pairs_[span.pair];
+    const GeneratedPair& pair = pairs_[span.pair];
     PathResultsDescription file;
     file.form = form;
     file.kindCode = static_cast<uint16_t>(pair.kind);
@@ -317,90 +329,62 @@ std::vector<uint8_t> ResultSetGenerator::pathFileBytes(const PathFileSpan& span,
     return pathResultsBytes(file);
 }
 
-void ResultSetGenerator::write(const std::string& directory) const {
-    const binary::BinaryIndex index = this->index();
-    size_t fileNumber = 0;
-    auto save = [&](const std::string& name, auto&& bytesFor) {
-        const size_t number = fileNumber++;
-        saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
-    };
-    save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
-
-    for (size_t s = 0; s < sets_.size(); ++s) {
-        const SetSpec& pairSpec = sets_[s];
-        save(index.locationFiles[s].fileName, [&](PreambleForm form) {
-            binary::StationaryLocations set(binary::Cartesian);
-            set.startPoint = 0;
-            set.stopPoint = pairSpec.points - 1;
-            set.txElementCount = pairSpec.transmits ? options_.txElements : 0;
-            set.rxElementCount = pairSpec.receives ? options_.rxElements : 0;
-            for (uint32_t k = 0; k < pairSpec.points; ++k) {
-                set.locationValues.push_back(1.5 + 0.01 * (k % 100));
-                binary::StationaryLocation location(binary::Cartesian);
-                location.pointId = static_cast<int32_t>(k + 1);
-                location.txElementCount = set.txElementCount;
-                location.rxElementCount = set.rxElementCount;
-                auto element = [&](uint16_t j) {
-                    binary::TxRxElement made(binary::Cartesian);
-                    made.elementId = j + 1;
-                    auto& point = static_cast<binary::CartesianPoint&>(*made.gPoint);
-                    point.x = 10.0 * (k % 300) + 0.05 * j;
-                    point.y = 10.0 * (k / 300);
-                    point.z = 1.5 + 20.0 * pairSpec.transmits;
-                    return made;
-                };
-                for (uint16_t j = 0; j < set.txElementCount; ++j) {
-                    location.txElements.push_back(element(j));
-                }
-                for (uint16_t j = 0; j < set.rxElementCount; ++j) {
-                    location.rxElements.push_back(element(j));
-                }
-                set.locations.push_back(std::move(location));
-            }
-            return stationaryLocationsBytes(set, form);
-        });
-    }
-
-    save(index.instanceFiles.front(), [&](PreambleForm form) {
-        binary::Instances set;
-        for (uint16_t i = 0; i < options_.instances; ++i) {
-            binary::InstanceRecord record;
-            record.temperature = 15.0 + 5.0 * i;
-            record.pressure = 1013.25 - 10.0 * i;
-            record.humidity = 50.0 + i;
-            set.instances.push_back(record);
+binary::StationaryLocations ResultSetGenerator::locationsOf(const GeneratedSet& generated) const {
+    binary::StationaryLocations set(binary::Cartesian);
+    set.startPoint = 0;
+    set.stopPoint = generated.points - 1;
+    set.txElementCount = generated.transmits ? options_.txElements : 0;
+    set.rxElementCount = generated.receives ? options_.rxElements : 0;
+    for (uint32_t k = 0; k < generated.points; ++k) {
+        set.locationValues.push_back(1.5 + 0.01 * (k % 100));
+        binary::StationaryLocation location(binary::Cartesian);
+        location.pointId = static_cast<int32_t>(k + 1);
+        location.txElementCount = set.txElementCount;
+        location.rxElementCount = set.rxElementCount;
+        for (uint16_t j = 0; j < set.txElementCount; ++j) {
+            location.txElements.push_back(elementAt(k, j, generated.transmits));
         }
-        return instancesBytes(set, form);
-    });
-
-    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
-        save(entry.fileName, [&](PreambleForm form) {
-            binary::AntennaData antenna(binary::Cartesian);
-            antenna.setId = entry.auxWord;
-            antenna.role = entry.auxName == "tx" ? 't' : 'r';
-            antenna.firstCount = options_.instances;
-            antenna.secondCount = 1;
-            for (uint16_t i = 0; i < options_.instances; ++i) {
-                antenna.gainFactor.push_back(1.0);
-                antenna.frequency.push_back(2.4e9 + 1e8 * i);
-                antenna.levelDb.push_back(0.0);
-                antenna.scale.push_back(1.0);
-                if (antenna.role == 't') {
-                    antenna.inputPower.push_back(1.0);
-                } else {
-                    antenna.rxPowerFactor.push_back(1.0);
-                }
-            }
-            return antennaBytes(antenna, form);
-        });
+        for (uint16_t j = 0; j < set.rxElementCount; ++j) {
+            location.rxElements.push_back(elementAt(k, j, generated.transmits));
+        }
+        set.locations.push_back(std::move(location));
     }
+    return set;
+}
 
-    const std::vector<PathFileSpan> spans = pathFileSpans();
-    for (size_t k = 0; k < spans.size(); ++k) {
-        save(index.pathFiles[k].fileName,
-             [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
+binary::Instances ResultSetGenerator::instanceSet() const {
+    binary::Instances set;
+    for (uint16_t i = 0; i < options_.instances; ++i) {
+        binary::InstanceRecord record;
+        record.temperature = 15.0 + 5.0 * i;
+        record.pressure = 1013.25 - 10.0 * i;
+        record.humidity = 50.0 + i;
+        set.instances.push_back(record);
     }
+    return set;
+}
 
+binary::AntennaData ResultSetGenerator::antennaOf(const binary::AntennaFileEntry& entry) const {
+    binary::AntennaData antenna(binary::Cartesian);
+    antenna.setId = entry.auxWord;
+    antenna.role = entry.auxName == "tx" ? 't' : 'r';
+    antenna.firstCount = options_.instances;
+    antenna.secondCount = 1;
+    for (uint16_t i = 0; i < options_.instances; ++i) {
+        antenna.gainFactor.push_back(1.0);
+        antenna.frequency.push_back(2.4e9 + 1e8 * i);
+        antenna.levelDb.push_back(0.0);
+        antenna.scale.push_back(1.0);
+        if (antenna.role == 't') {
+            antenna.inputPower.push_back(1.0);
+        } else {
+            antenna.rxPowerFactor.push_back(1.0);
+        }
+    }
+    return antenna;
+}
+
+void ResultSetGenerator::writePathIdFiles(const std::string& directory) const {
     for (size_t pair = 0; pair < pairs_.size(); ++pair) {
         for (uint32_t point = 0; point < pairs_[pair].receiverPoints; ++point) {
             const std::optional<std::string> text = pathIdText(pair, point);
@@ -410,6 +394,34 @@ void ResultSetGenerator::write(const std::string& directory) const {
             }
         }
     }
+}
+
+// Binary files in the order formOf and gzipOf number them, then the identifier files.
+void ResultSetGenerator::write(const std::string& directory) const {
+    const binary::BinaryIndex index = this->index();
+    size_t fileNumber = 0;
+    auto save = [&](const std::string& name, auto&& bytesFor) {
+        const size_t number = fileNumber++;
+        saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
+    };
+    save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
+    for (size_t s = 0; s < sets_.size(); ++s) {
+        save(index.locationFiles[s].fileName, [&](PreambleForm form) {
+            return stationaryLocationsBytes(locationsOf(sets_[s]), form);
+        });
+    }
+    save(index.instanceFiles.front(),
+         [&](PreambleForm form) { return instancesBytes(instanceSet(), form); });
+    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
+        save(entry.fileName,
+             [&](PreambleForm form) { return antennaBytes(antennaOf(entry), form); });
+    }
+    const std::vector<PathFileSpan> spans = pathFileSpans();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        save(index.pathFiles[k].fileName,
+             [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
+    }
+    writePathIdFiles(directory);
 }
 
 }  // namespace tarvix::writer

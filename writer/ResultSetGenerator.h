@@ -9,7 +9,10 @@
 
 #include "writer/PathResultsWriter.h"
 #include "writer/Preamble.h"
+#include <rayfold/binary/AntennaData.h>
 #include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/Instances.h>
+#include <rayfold/binary/Locations.h>
 
 namespace tarvix::writer {
 
@@ -18,7 +21,7 @@ enum class FileForms { Current, Legacy, Mixed };
 enum class Compression { Plain, Gzip, Mixed };
 
 // One transmitter/receiver set pair of the result set.
-struct PairSpec {
+struct GeneratedPair {
     int32_t kind = 1;  // 1 point to set, 8 monostatic, 9 many to point
     uint32_t txSetId = 1;
     uint32_t rxSetId = 2;
@@ -29,6 +32,9 @@ struct PairSpec {
     std::optional<uint16_t> rxElements;
     std::optional<uint16_t> instances;
 };
+
+// The former name, until the fuzz targets move over.
+using PairSpec = GeneratedPair;
 
 // One propagation path as the path file holds it.
 struct GeneratedPath {
@@ -49,7 +55,7 @@ struct GeneratorOptions {
     Compression compression = Compression::Plain;
     uint64_t seed = 1;
     // Empty: the standard layout of standardPairs(receiverPoints).
-    std::vector<PairSpec> pairs;
+    std::vector<GeneratedPair> pairs;
     // (pair, receiver point) whose ".p2m" file is not written.
     std::set<std::pair<size_t, uint32_t>> missingPathIdFiles;
     // Replace the generated paths or the ".p2m" text of a point (nullopt: no file) when set.
@@ -71,7 +77,7 @@ class ResultSetGenerator {
     void write(const std::string& directory) const;
 
     const GeneratorOptions& options() const { return options_; }
-    const std::vector<PairSpec>& pairs() const { return pairs_; }
+    const std::vector<GeneratedPair>& pairs() const { return pairs_; }
     size_t pairCount() const { return pairs_.size(); }
     uint16_t txElements(size_t pair) const;
     uint16_t rxElements(size_t pair) const;
@@ -101,24 +107,28 @@ class ResultSetGenerator {
 
     // kind 1 (transmitter 1, points 0 and 4, receivers of set 2), kind 8 (set 3) and kind 9
     // (transmitters of set 5 to the one receiver of set 4).
-    static std::vector<PairSpec> standardPairs(uint32_t receiverPoints);
+    static std::vector<GeneratedPair> standardPairs(uint32_t receiverPoints);
     // The shipped sample: 6 points in files of 4, 2 x 1 elements, 2 instances, mixed forms and
     // compression, the identifier file of pair 0 point 2 left out.
     static GeneratorOptions sampleOptions();
 
   private:
-    struct SetSpec {
+    struct GeneratedSet {
         uint32_t id = 0;
         uint32_t points = 0;
         bool transmits = false;
         bool receives = false;
     };
     void deriveSets();
+    binary::StationaryLocations locationsOf(const GeneratedSet& generated) const;
+    binary::Instances instanceSet() const;
+    binary::AntennaData antennaOf(const binary::AntennaFileEntry& entry) const;
+    void writePathIdFiles(const std::string& directory) const;
     std::vector<uint8_t> pathFileBytes(const PathFileSpan& span, PreambleForm form) const;
 
     GeneratorOptions options_;
-    std::vector<PairSpec> pairs_;
-    std::vector<SetSpec> sets_;
+    std::vector<GeneratedPair> pairs_;
+    std::vector<GeneratedSet> sets_;
 };
 
 }  // namespace tarvix::writer

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "app/run/OutputFolders.h"
+#include "app/run/WorkPlan.h"
 
 namespace rayfold {
 
@@ -41,6 +42,15 @@ const OptionText kOptions[] = {
      "Write the files of each results directory to DIR/NAME, NAME being the directory's own "
      "folder name (created when missing); the results directories are only read. Default: "
      "into each results directory."},
+    {{"j", "jobs"},
+     "N",
+     "Export on N workers at once (1 to 1024); standard output, the files and the exit status "
+     "are those of one worker. Default: the number of cores the process may run on."},
+    {{"shard"},
+     "K/N",
+     "Export only the K-th of N disjoint parts of the work (1 <= K <= N), split by pair and "
+     "receiver points the same way on every machine, so that N runs together write the files "
+     "of one full run. Default: all of it."},
 };
 
 constexpr size_t kHelpColumn = 24;
@@ -127,9 +137,40 @@ bool singleValue(const QCommandLineParser& parser, const QString& name, QString&
     if (!values.isEmpty() && value.isEmpty()) {
         why += "' needs a non-empty ";
         why += name == QLatin1String("summary")  ? "file name"
-               : name == QLatin1String("format") ? "value"
-                                                 : "directory name";
+               : name == QLatin1String("output") ? "directory name"
+                                                 : "value";
         return false;
+    }
+    return true;
+}
+
+constexpr unsigned kMaxJobs = 1024;
+
+// -j and --shard.
+bool workOptions(const QCommandLineParser& parser, RunOptions& run, std::string& why) {
+    QString jobs;
+    QString shard;
+    if (!singleValue(parser, QStringLiteral("jobs"), jobs, why) ||
+        !singleValue(parser, QStringLiteral("shard"), shard, why)) {
+        return false;
+    }
+    if (!jobs.isEmpty()) {
+        bool number = false;
+        const unsigned value = jobs.toUInt(&number);
+        if (!number || value < 1 || value > kMaxJobs) {
+            why = "option '--jobs' needs a number of workers from 1 to 1024, not '" +
+                  jobs.toLocal8Bit().toStdString() + "'";
+            return false;
+        }
+        run.jobs = value;
+    }
+    if (!shard.isEmpty()) {
+        const std::optional<ShardPart> part = parseShard(shard.toLocal8Bit().toStdString(), why);
+        if (!part) {
+            return false;
+        }
+        run.shardIndex = part->index;
+        run.shardCount = part->count;
     }
     return true;
 }
@@ -151,6 +192,9 @@ CommandLine runRequest(const QCommandLineParser& parser) {
         return usageError(why);
     }
     line.run.outputDirectory = output.toLocal8Bit().toStdString();
+    if (!workOptions(parser, line.run, why)) {
+        return usageError(why);
+    }
     QString format;
     if (!singleValue(parser, QStringLiteral("format"), format, why)) {
         return usageError(why);

@@ -11,6 +11,9 @@ void DirectoryMessages::line(MessageKind kind, std::string_view text) {
     }
     lastKind_ = kind;
     next_.line(kind, text);
+    if (log_ != nullptr) {
+        log_->line(kind, text);
+    }
 }
 
 void DirectoryMessages::reason(std::string_view path, std::string_view why) {
@@ -18,6 +21,9 @@ void DirectoryMessages::reason(std::string_view path, std::string_view why) {
         report_.errors.push_back({std::string(path), std::string(why)});
     }
     next_.reason(path, why);
+    if (log_ != nullptr) {
+        log_->reason(path, why);
+    }
 }
 
 void DirectoryMessages::directoryFailure(FileError error) {

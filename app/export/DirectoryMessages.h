@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/run/DirectoryReport.h"
+#include "app/run/MessageLog.h"
 #include "app/run/RunMessages.h"
 
 namespace rayfold {
@@ -17,11 +18,16 @@ class DirectoryMessages : public RunMessages {
     void reason(std::string_view path, std::string_view why) override;
     // The reason of a failure of the whole directory, whose line its caller writes.
     void directoryFailure(FileError error);
+    // Where messages go without being counted: lines already counted once, told again.
+    RunMessages& uncounted() { return next_; }
+    // While set, every message passed on is also kept in log.
+    void keepIn(MessageLog* log) { log_ = log; }
 
   private:
     RunMessages& next_;
     DirectoryReport& report_;
     MessageKind lastKind_ = MessageKind::Detail;
+    MessageLog* log_ = nullptr;
 };
 
 }  // namespace rayfold

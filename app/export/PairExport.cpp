@@ -9,6 +9,7 @@
 #include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/RunMessages.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/gctp/Exception.h>
@@ -71,6 +72,14 @@ PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry) {
     return pair;
 }
 
+std::string pathKindFault(const tarvix::binary::PathFileEntry& entry) {
+    if (tarvix::binary::pathKindOf(entry.kind) != tarvix::binary::PathKind::Unknown) {
+        return {};
+    }
+    return "lists " + entry.fileName + " as kind " + std::to_string(entry.kind) +
+           ", which no path results file has";
+}
+
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
     PairDescription pair = describeEntry(entry);
     pair.txElements = reader.txElementCount();
@@ -91,13 +100,19 @@ PairExport::PairExport(PathDataReader& reader, const PairDescription& pair,
       report_(report) {}
 
 bool PairExport::run(OutputForm& form) {
-    ++report_.pairs;
-    report_.receiverPoints += pair_.receiverPoints;
+    return run(form, 0, pair_.receiverPoints);
+}
+
+bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
+    end = std::min(end, pair_.receiverPoints);
+    first = std::min(first, end);
+    report_.pairs += first == 0 ? 1 : 0;
+    report_.receiverPoints += end - first;
     BinaryOutputFileWrapper& wrapper = reader_.wrapper();
     const tarvix::binary::StationaryLocation* single = wrapper.singlePointLocation();
     bool written = form.beginPair(
         pair_, single ? localPositionOf(wrapper, single->txElements) : unknownPosition());
-    for (uint32_t p = 0; p < pair_.receiverPoints; ++p) {
+    for (uint32_t p = first; p < end; ++p) {
         written = exportPoint(p, form) && written;
     }
     return form.endPair() && written;

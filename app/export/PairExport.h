@@ -22,6 +22,10 @@ struct DirectoryReport;
 
 // What the index says of an entry's pair: its set ids, transmitter point and kind.
 PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
+// Why a pair's walk cannot start from the entry: its kind is no kind of path results (the
+// reader passes such an entry over, but the walk would name the ".p2m" files by it). Empty
+// when it can.
+std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);
@@ -41,6 +45,9 @@ class PairExport {
 
     // False when the form could not write something; the walk goes on regardless.
     bool run(OutputForm& form);
+    // The same over the receiver points [first, end) alone; the pair is counted in the report by
+    // the range that starts at point 0.
+    bool run(OutputForm& form, uint32_t first, uint32_t end);
 
   private:
     std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);

@@ -4,8 +4,12 @@
 
 namespace rayfold {
 
+PairKey pairKeyOf(const tarvix::binary::PathFileEntry& entry) {
+    return {entry.txSetId, entry.rxSetId, entry.singlePointIndex};
+}
+
 bool PairsSeen::firstTime(const tarvix::binary::PathFileEntry& entry) {
-    return seen_.insert({entry.txSetId, entry.rxSetId, entry.singlePointIndex}).second;
+    return seen_.insert(pairKeyOf(entry)).second;
 }
 
 }  // namespace rayfold

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-#include "app/output/CsvRow.h"
 #include "app/output/ResultFileName.h"
 #include "app/output/SafeFile.h"
 #include "app/run/DirectoryReport.h"
@@ -14,15 +13,26 @@ namespace rayfold {
 
 CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
                      RunMessages& messages, DirectoryReport& report)
-    : directory_(std::move(canonicalDirectory)), messages_(messages), report_(report) {
+    : directory_(std::move(canonicalDirectory)),
+      messages_(messages),
+      report_(report),
+      sharedKeys_(sharedKeysOf(pairs)) {}
+
+std::set<CsvOutput::NameKey> CsvOutput::sharedKeysOf(const std::vector<PairDescription>& pairs) {
+    std::set<NameKey> shared;
     std::map<NameKey, PairIdentity> firstOwner;
     for (const PairDescription& pair : pairs) {
         const PairIdentity identity{pair.txSetId, pair.rxSetId, pair.txPoint};
         const auto [found, added] = firstOwner.try_emplace(nameKeyOf(identity), identity);
         if (!added && found->second != identity) {
-            sharedKeys_.insert(found->first);
+            shared.insert(found->first);
         }
     }
+    return shared;
+}
+
+bool CsvOutput::namesShared(const std::vector<PairDescription>& pairs) {
+    return !sharedKeysOf(pairs).empty();
 }
 
 CsvOutput::NameKey CsvOutput::nameKeyOf(const PairIdentity& pair) {
@@ -86,8 +96,9 @@ bool CsvOutput::writeCombination(const Combination& combination,
     }
     text_.assign(kCsvHeader);
     text_ += '\n';
+    rows_.beginFile();
     for (const PathRecord& record : records) {
-        writeCsvRow(text_, record);
+        rows_.append(text_, record);
     }
     if (const std::string why = replaceFile(path, text_); !why.empty()) {
         return fail(path, why);

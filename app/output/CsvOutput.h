@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "app/output/CsvRow.h"
 #include "app/output/OutputForm.h"
 
 namespace rayfold {
@@ -31,6 +32,9 @@ class CsvOutput : public OutputForm {
                           std::span<const PathRecord> records) override;
     bool endPair() override;
 
+    // Whether two of the pairs share file names, so that which writes a name first matters.
+    static bool namesShared(const std::vector<PairDescription>& pairs);
+
   private:
     // Which pair wrote a file: the names keep only part of it.
     struct PairIdentity {
@@ -43,6 +47,7 @@ class CsvOutput : public OutputForm {
     // What of a pair its file names keep.
     using NameKey = std::tuple<uint16_t, uint16_t, int32_t>;
     static NameKey nameKeyOf(const PairIdentity& pair);
+    static std::set<NameKey> sharedKeysOf(const std::vector<PairDescription>& pairs);
 
     std::string pathOf(const Combination& combination) const;
     // Empty when the current pair may write path; else why not.
@@ -57,6 +62,7 @@ class CsvOutput : public OutputForm {
     std::set<NameKey> sharedKeys_;
     std::map<std::string, PairIdentity> written_;  // files of pairs that share names
     std::string text_;                             // reused for every file
+    CsvRowWriter rows_;
 };
 
 }  // namespace rayfold

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace rayfold {
 
@@ -51,17 +52,55 @@ void appendCsvNumber(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-void writeCsvRow(std::string& out, const PathRecord& record) {
+namespace {
+
+void appendRowStart(std::string& out, const PathRecord& record) {
     appendChars(out, record.pathId);
     out += ',';
     out += record.interactions;
     out += ',';
     out += pathTypeName(record.pathId & 0xFu);
-    for (double value : {record.powerDbm, record.phaseDeg, record.toaSeconds, record.aoaPhiDeg,
-                         record.aoaThetaDeg, record.aodPhiDeg, record.aodThetaDeg}) {
+    for (double value : {record.powerDbm, record.phaseDeg, record.toaSeconds}) {
         out += ',';
         appendCsvNumber(out, value);
     }
+}
+
+std::array<double, 4> anglesOf(const PathRecord& record) {
+    return {record.aoaPhiDeg, record.aoaThetaDeg, record.aodPhiDeg, record.aodThetaDeg};
+}
+
+void appendAngles(std::string& out, const std::array<double, 4>& angles) {
+    for (double value : angles) {
+        out += ',';
+        appendCsvNumber(out, value);
+    }
+}
+
+}  // namespace
+
+void writeCsvRow(std::string& out, const PathRecord& record) {
+    appendRowStart(out, record);
+    appendAngles(out, anglesOf(record));
+    out += '\n';
+}
+
+void CsvRowWriter::append(std::string& out, const PathRecord& record) {
+    appendRowStart(out, record);
+    const std::array<double, 4> values = anglesOf(record);
+    if (row_ == angles_.size()) {
+        FormattedAngles& added = angles_.emplace_back();
+        added.values = values;
+        appendAngles(added.text, values);
+    }
+    FormattedAngles& kept = angles_[row_++];
+    // Bit for bit, so that -0 and 0 (and NaNs of any payload) are never mistaken.
+    if (std::memcmp(kept.values.data(), values.data(), sizeof values) != 0) {
+        kept.values = values;
+        kept.text.clear();
+        appendAngles(kept.text, values);
+    }
+    out += kept.text;
     out += '\n';
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/output/OutputForm.h"
 
@@ -17,6 +19,23 @@ inline constexpr std::string_view kCsvHeader =
 // (dBmW), phase (deg), time of arrival (s) and the four angles (deg) as %.12g does, with any
 // not-a-number as "nan".
 void writeCsvRow(std::string& out, const PathRecord& record);
+
+// Writes rows as writeCsvRow does, formatting a row's four angles again only when they differ
+// from those of the same row of the previous file: the instances of an element pair share
+// them, and formatting is most of the cost of a row.
+class CsvRowWriter {
+  public:
+    void beginFile() { row_ = 0; }
+    void append(std::string& out, const PathRecord& record);
+
+  private:
+    struct FormattedAngles {
+        std::array<double, 4> values{};
+        std::string text;  // ",aoaPhi,aoaTheta,aodPhi,aodTheta"
+    };
+    std::vector<FormattedAngles> angles_;  // by row
+    size_t row_ = 0;
+};
 
 // Appends value as %.12g writes it in the C locale; "nan" for every not-a-number.
 void appendCsvNumber(std::string& out, double value);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -54,6 +55,31 @@ std::string temporaryName(const std::string& target) {
         name += kChars[random() % (sizeof kChars - 1)];
     }
     return name + ".tmp";
+}
+
+// The name is a regular file of its own (not a link, no other name) that holds exactly bytes:
+// rewriting it would change nothing, and renaming over a file whose data is still being flushed
+// makes the file system wait, which is what re-running an export over its own files does.
+bool holdsExactly(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                static_cast<uint64_t>(info.st_size) == bytes.size();
+    std::string held(same ? bytes.size() : 0, '\0');
+    size_t done = 0;
+    while (same && done < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        same = n > 0;
+        done += same ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    return same && held == bytes;
 }
 
 }  // namespace
@@ -147,6 +173,9 @@ bool SafeFile::commit() {
 }
 
 std::string replaceFile(const std::string& path, std::string_view bytes) {
+    if (holdsExactly(path, bytes)) {
+        return {};
+    }
     SafeFile file(path);
     if (file.open() && file.write(bytes) && file.commit()) {
         return {};

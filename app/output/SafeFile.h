@@ -42,8 +42,9 @@ class SafeFile {
     int fd_ = -1;
 };
 
-// Writes bytes as the whole new content of path through a SafeFile. Empty on success, else why
-// it failed (path is then unchanged).
+// Writes bytes as the whole new content of path through a SafeFile, unless path is already a
+// regular file of its own holding exactly those bytes (then nothing is written). Empty on
+// success, else why it failed (path is then unchanged).
 std::string replaceFile(const std::string& path, std::string_view bytes);
 
 // A write beyond the file size limit then fails with an error (EFBIG) instead of ending the

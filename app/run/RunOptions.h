@@ -1,18 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace rayfold {
 
-// What a run is asked to do beyond its list of directories, whoever parsed it.
 // The form the paths are written in: CSV files, or one HDF5 file per results directory.
 enum class OutputFormat { Csv, Hdf5 };
 
+// What a run is asked to do beyond its list of directories, whoever parsed it.
 struct RunOptions {
     // Empty: each directory's files are written into the directory itself. Otherwise the files
     // of a results directory go to outputDirectory/NAME, NAME its own folder name.
     std::string outputDirectory;
     OutputFormat format = OutputFormat::Csv;
+    // Workers exporting at once; 0: as many as the cores the process may run on.
+    unsigned jobs = 0;
+    // Export only part shardIndex (1..shardCount) of the work; 1 of 1 is all of it.
+    uint32_t shardIndex = 1;
+    uint32_t shardCount = 1;
 };
 
 }  // namespace rayfold

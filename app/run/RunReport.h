@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/run/DirectoryReport.h"
@@ -12,6 +13,9 @@ struct RunReport {
     // An unexpected failure (out of memory) ended the run early; the directories after the one
     // it hit have no entry.
     bool stoppedEarly = false;
+    // The part of the work the run did: shardIndex of shardCount (1 of 1: all of it).
+    uint32_t shardIndex = 1;
+    uint32_t shardCount = 1;
 
     // 0 when every directory wrote everything it should (warnings aside), 1 otherwise.
     int exitStatus() const {

@@ -1,6 +1,7 @@
 // rayfold.export: the command line's export as a call, its summary document as a dict.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QJsonDocument>
@@ -60,18 +61,39 @@ OutputFormat formatOf(const std::string& format) {
     return OutputFormat::Csv;
 }
 
-void checkSupported(const py::object& jobs) {
-    if (!jobs.is_none() && jobs.cast<int64_t>() != 1) {
-        throw py::value_error("jobs: this build exports one pair at a time; use None or 1");
+// None: as many workers as the cores the process may run on.
+unsigned jobsOf(const py::object& jobs) {
+    if (jobs.is_none()) {
+        return 0;
     }
+    const int64_t count = jobs.cast<int64_t>();
+    if (count < 1 || count > 4096) {
+        throw py::value_error("jobs is None or a whole number from 1 to 4096");
+    }
+    return static_cast<unsigned>(count);
+}
+
+// None: all of the work; (k, n): the k-th of n disjoint parts, counted from 1.
+void applyShard(const py::object& shard, RunOptions& options) {
+    if (shard.is_none()) {
+        return;
+    }
+    const auto [index, count] = shard.cast<std::pair<int64_t, int64_t>>();
+    if (count < 1 || count > 1000000 || index < 1 || index > count) {
+        throw py::value_error("shard is None or (k, n) with 1 <= k <= n");
+    }
+    options.shardIndex = static_cast<uint32_t>(index);
+    options.shardCount = static_cast<uint32_t>(count);
 }
 
 py::object exportDirectories(const py::object& directories, const std::string& format,
-                             const py::object& jobs, const py::object& output, bool quiet) {
-    checkSupported(jobs);
+                             const py::object& jobs, const py::object& output, bool quiet,
+                             const py::object& shard) {
     const std::vector<std::string> list = directoriesOf(directories);
     RunOptions options;
     options.format = formatOf(format);
+    options.jobs = jobsOf(jobs);
+    applyShard(shard, options);
     if (!output.is_none()) {
         options.outputDirectory = localPath(output);
     }
@@ -91,10 +113,13 @@ py::object exportDirectories(const py::object& directories, const std::string& f
 void bindExport(py::module_& module) {
     module.def("export", &exportDirectories, py::arg("directories"), py::arg("format") = "csv",
                py::arg("jobs") = py::none(), py::arg("output") = py::none(),
-               py::arg("quiet") = true, R"(Exports results directories as the command line does.
+               py::arg("quiet") = true, py::arg("shard") = py::none(),
+               R"(Exports results directories as the command line does.
 
 directories: one directory or a list of them; format: "csv" for the CSV files, "hdf5" for one
-paths.h5 per directory; output: None writes each directory's files into
+paths.h5 per directory; jobs: workers at once (None: one per core the process may use; the
+files, lines and summary are those of one worker); shard: None for all of the work, or (k, n)
+for the k-th of n disjoint parts (as --shard k/n); output: None writes each directory's files into
 it, a folder writes them to output/NAME; quiet=False prints the command line's lines on
 sys.stdout and its reasons on sys.stderr. Runs with the interpreter lock released. Returns the
 summary document the command line's --summary writes, as a dict: schema, version, output,

@@ -13,11 +13,14 @@
 #include "NumpyArrays.h"
 #include "PairReader.h"
 #include "PathArrays.h"
+#include <rayfold/binary/PathResults.h>
 
 namespace py = pybind11;
 
 namespace rayfold::python {
 
+using tarvix::binary::AngleRow;
+using tarvix::binary::CirRow;
 using tarvix::binary::PathTypeFilter;
 using tarvix::binary::ResultRows;
 
@@ -86,9 +89,9 @@ auto onPair(PairReader& pair, Query&& query) {
 std::vector<CirRecord> cirRecords(const ResultRows& rows) {
     std::vector<CirRecord> records(rows.rowCount());
     for (size_t k = 0; k < records.size(); ++k) {
-        const double* row = rows.row(k);
-        records[k] = {static_cast<uint32_t>(row[0]), static_cast<uint32_t>(row[1]), row[2], row[3],
-                      row[4]};
+        const CirRow row = cirRowAt(rows, k);
+        records[k] = {static_cast<uint32_t>(row.pathId), static_cast<uint32_t>(row.sourceId),
+                      row.power, row.phase, row.timeOfArrival};
     }
     return records;
 }
@@ -96,14 +99,14 @@ std::vector<CirRecord> cirRecords(const ResultRows& rows) {
 std::vector<AngleRecord> angleRecords(const ResultRows& rows) {
     std::vector<AngleRecord> records(rows.rowCount());
     for (size_t k = 0; k < records.size(); ++k) {
-        const double* row = rows.row(k);
-        records[k] = {static_cast<uint32_t>(row[0]),
-                      static_cast<uint32_t>(row[1]),
-                      row[2],
-                      row[3],
-                      row[4],
-                      row[5],
-                      row[6]};
+        const AngleRow row = angleRowAt(rows, k);
+        records[k] = {static_cast<uint32_t>(row.pathId),
+                      static_cast<uint32_t>(row.sourceId),
+                      row.aoaPhi,
+                      row.aoaTheta,
+                      row.aodPhi,
+                      row.aodTheta,
+                      row.power};
     }
     return records;
 }

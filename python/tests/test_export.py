@@ -75,7 +75,22 @@ def test_hdf5_export_writes_the_command_lines_file(tmp_path):
     assert summary["exitStatus"] == 0 and summary["totals"]["filesWritten"] == 1
 
 
-@pytest.mark.parametrize("arguments", [{"format": "HDF5"}, {"format": "xml"}, {"jobs": 4}])
+def test_jobs_and_shards_write_what_one_worker_writes(tmp_path):
+    one = generate(tmp_path / "one", ["--points", "40"])
+    many = tmp_path / "many"
+    shutil.copytree(one, many)
+    parts = tmp_path / "parts"
+    shutil.copytree(one, parts)
+    single = rayfold.export(one, jobs=1)
+    assert comparable(rayfold.export(many, jobs=8)) == comparable(single)
+    shards = [rayfold.export(parts, shard=(k, 3)) for k in (1, 2, 3)]
+    assert_same_tree(one, many)
+    assert_same_tree(one, parts)
+    assert sum(s["totals"]["filesWritten"] for s in shards) == single["totals"]["filesWritten"]
+
+
+@pytest.mark.parametrize("arguments", [{"format": "HDF5"}, {"format": "xml"}, {"jobs": 0},
+                                       {"shard": (0, 2)}, {"shard": (3, 2)}])
 def test_unsupported_options_are_value_errors(tmp_path, arguments):
     with pytest.raises(ValueError):
         rayfold.export([tmp_path], **arguments)

@@ -141,7 +141,7 @@ TEST_F(CommandLineRun, HelpListsEveryOptionAndTheExitStatuses) {
 
 TEST_F(CommandLineRun, VersionIsTheBannerLine) {
     const Outcome run = runRayfold({"--version"});
-    EXPECT_EQ(run.out, "rayfold - version: 1.0.0.0 (64-bit), r1\n");
+    EXPECT_EQ(run.out, rayfold::test::bannerLine() + "\n");
     EXPECT_EQ(run.status, 0);
 }
 

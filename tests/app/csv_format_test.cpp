@@ -74,6 +74,49 @@ TEST(CsvRow, TenFieldsAndTheTypeFromTheLowBits) {
     EXPECT_EQ(out.substr(0, 11), "40,,unknown");
 }
 
+// Files in a row as a walk writes them: rows that keep their angles, a row whose angle changes
+// only in its sign of zero, one that turns NaN, and a file with fewer rows than the last.
+TEST(CsvRow, WriterReformatsEveryAngleThatChanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto row = [](uint32_t id, double power, double aoaPhi, double aodTheta) {
+        rayfold::PathRecord record;
+        record.pathId = id;
+        record.powerDbm = power;
+        record.aoaPhiDeg = aoaPhi;
+        record.aoaThetaDeg = 90;
+        record.aodPhiDeg = -45;
+        record.aodThetaDeg = aodTheta;
+        return record;
+    };
+    const struct {
+        std::vector<rayfold::PathRecord> rows;
+        const char* text;
+    } files[] = {
+        {{row(1, -80, 10, 0), row(3, -90, 20, 5)},
+         "1,,specular,-80,0,0,10,90,-45,0\n"
+         "3,,display,-90,0,0,20,90,-45,5\n"},
+        {{row(1, -81, 10, 0), row(3, -91, 20, 5)},
+         "1,,specular,-81,0,0,10,90,-45,0\n"
+         "3,,display,-91,0,0,20,90,-45,5\n"},
+        {{row(1, -80, 10, -0.0), row(3, -90, nan, 5)},
+         "1,,specular,-80,0,0,10,90,-45,-0\n"
+         "3,,display,-90,0,0,nan,90,-45,5\n"},
+        {{row(4, -70, 1.5, 0)}, "4,,diffuse_scattering,-70,0,0,1.5,90,-45,0\n"},
+        {{row(1, -80, 10, 0), row(3, -90, 20, 5)},
+         "1,,specular,-80,0,0,10,90,-45,0\n"
+         "3,,display,-90,0,0,20,90,-45,5\n"},
+    };
+    rayfold::CsvRowWriter writer;
+    for (const auto& file : files) {
+        std::string out;
+        writer.beginFile();
+        for (const rayfold::PathRecord& record : file.rows) {
+            writer.append(out, record);
+        }
+        EXPECT_EQ(out, file.text);
+    }
+}
+
 TEST(PathTypeName, EveryCode) {
     const char* const names[] = {"unknown",           "specular",           "aggregate_PO",
                                  "display",           "diffuse_scattering", "time_bin",

@@ -1,6 +1,5 @@
 // rayfold run on generated results directories; stdout and every CSV byte compared with what
 // the generator's model says they must be.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -26,9 +25,9 @@ using rayfold::test::runHead;
 using rayfold::test::runRayfold;
 using tarvix::writer::Compression;
 using tarvix::writer::FileForms;
+using tarvix::writer::GeneratedPair;
 using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
-using tarvix::writer::PairSpec;
 using tarvix::writer::PathElementValues;
 using tarvix::writer::ResultSetGenerator;
 
@@ -45,7 +44,7 @@ GeneratedPath madePath(uint32_t id, double power, double phase, double toa,
     return made;
 }
 
-GeneratorOptions onePair(PairSpec pair) {
+GeneratorOptions onePair(GeneratedPair pair) {
     GeneratorOptions options;
     options.txElements = 1;
     options.rxElements = 1;
@@ -80,7 +79,7 @@ class Export : public rayfold::test::TempDirTest {
 
     // One point-to-set pair of `points` receiver points, each with one specular path.
     std::string writeOnePathPair(const std::string& name, uint32_t points) {
-        PairSpec pair;
+        GeneratedPair pair;
         pair.receiverPoints = points;
         GeneratorOptions options = onePair(pair);
         options.paths = [](size_t, uint32_t) {
@@ -137,7 +136,7 @@ TEST_F(Export, TwoRunsWriteIdenticalFilesAndReplaceLongerOnes) {
 // A path file of no receiver points has the range 0 to 2^32 - 1 and no point offsets: the reader
 // refuses it, so the entry fails like any pair whose files cannot be cached.
 TEST_F(Export, PathFileWithoutReceiverPointsWritesNothing) {
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 0;
     const ResultSetGenerator generator(onePair(pair));
     const std::string directory = makeDir("none");
@@ -152,7 +151,7 @@ TEST_F(Export, PathFileWithoutReceiverPointsWritesNothing) {
 }
 
 TEST_F(Export, IndexWithoutPathFilesExportsNothing) {
-    const ResultSetGenerator generator(onePair(PairSpec{}));
+    const ResultSetGenerator generator(onePair(GeneratedPair{}));
     const std::string directory = makeDir("empty");
     generator.write(directory);
     tarvix::binary::BinaryIndex index = generator.index();
@@ -173,7 +172,7 @@ TEST_F(Export, NoElementsOrInstancesStillReadsEveryIdentifierFile) {
     } cases[] = {{"no-tx", 0, 1, 1}, {"no-rx", 2, 0, 1}, {"no-inst", 1, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PairSpec pair;
+        GeneratedPair pair;
         pair.receiverPoints = 3;
         pair.txElements = c.tx;
         pair.rxElements = c.rx;
@@ -201,7 +200,7 @@ TEST_F(Export, NoElementsOrInstancesStillReadsEveryIdentifierFile) {
 // Paths of every type at each point; the identifier files list only types the queries leave
 // out, so the kept list is empty and the rows carry no interaction strings.
 TEST_F(Export, IdentifierFileOfOtherTypesOnlyGivesEmptyInteractions) {
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 2;
     GeneratorOptions options = onePair(pair);
     options.pathIdText = [](size_t, uint32_t) {
@@ -216,7 +215,7 @@ TEST_F(Export, IdentifierFileOfOtherTypesOnlyGivesEmptyInteractions) {
 TEST_F(Export, IdentifierMismatchesDiscardTheirCombinations) {
     // Point 0: the identifier file names a different last path; point 1: one path too few;
     // point 2: ids agree, and a type 2 path between them is skipped on both sides.
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 3;
     GeneratorOptions options = onePair(pair);
     options.instances = 2;
@@ -271,7 +270,7 @@ TEST_F(Export, IdentifierMismatchesDiscardTheirCombinations) {
 }
 
 TEST_F(Export, PowersPhasesAnglesAndNumberForms) {
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 1;
     GeneratorOptions options = onePair(pair);
     PathElementValues angles;
@@ -306,7 +305,7 @@ TEST_F(Export, PowersPhasesAnglesAndNumberForms) {
 }
 
 TEST_F(Export, NotANumberPowerFailsItsOwnCheck) {
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 1;
     GeneratorOptions options = onePair(pair);
     options.paths = [](size_t, uint32_t) {
@@ -366,7 +365,7 @@ TEST_F(Export, UnwritableCsvFileIsReportedAndTheRestIsWritten) {
 // A header may claim any number of elements and instances; points without paths must not cost
 // a query per claimed combination (65535^3 here).
 TEST_F(Export, ClaimedCombinationsOfPointsWithoutPathsCostNothing) {
-    PairSpec pair;
+    GeneratedPair pair;
     pair.receiverPoints = 2;
     pair.txElements = 65535;
     pair.rxElements = 65535;
@@ -418,12 +417,12 @@ TEST_F(Export, PathFileCutShortLosesOnlyItsLastPoint) {
     EXPECT_EQ(run.status, 1);
 }
 
-TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
+class Sample : public rayfold::test::TempDirTest {};
+
+TEST_F(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
     // Exported from a copy, so the source tree stays clean.
     const std::string source = std::string(RAYFOLD_SOURCE_DIR) + "/examples/sample";
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rayfold-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string directory = std::filesystem::canonical(pattern).string();
+    const std::string directory = dir_;
     for (const auto& item : std::filesystem::directory_iterator(source)) {
         if (item.path().extension() != ".csv") {
             std::filesystem::copy_file(item.path(),
@@ -447,7 +446,6 @@ TEST(Sample, ShippedSampleIsTheGeneratorsAndExportsAsTheModelSays) {
                            "\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(rayfold::test::csvFilesIn(directory), expected.files);
-    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

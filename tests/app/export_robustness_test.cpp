@@ -3,10 +3,12 @@
 // nothing that was not written goes unreported, and the exit status says so.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,9 @@ using rayfold::test::loadedLines;
 using rayfold::test::readText;
 using rayfold::test::runHead;
 using rayfold::test::runRayfold;
+using tarvix::writer::GeneratedPair;
 using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
-using tarvix::writer::PairSpec;
 using tarvix::writer::ResultSetGenerator;
 
 namespace fs = std::filesystem;
@@ -46,7 +48,7 @@ GeneratedPath onePath(double power) {
 
 // Point-to-set pairs of `points` receiver points, one path per point, 1 x 1 elements, one
 // instance, all plain files.
-GeneratorOptions onePathPairs(std::vector<PairSpec> pairs) {
+GeneratorOptions onePathPairs(std::vector<GeneratedPair> pairs) {
     GeneratorOptions options;
     options.txElements = 1;
     options.rxElements = 1;
@@ -58,8 +60,8 @@ GeneratorOptions onePathPairs(std::vector<PairSpec> pairs) {
     return options;
 }
 
-PairSpec pointToSet(uint32_t txSetId, uint32_t points) {
-    PairSpec pair;
+GeneratedPair pointToSet(uint32_t txSetId, uint32_t points) {
+    GeneratedPair pair;
     pair.txSetId = txSetId;
     pair.receiverPoints = points;
     return pair;
@@ -123,6 +125,41 @@ TEST_F(ExportRobustness, LinksAtCsvNamesAreReplacedAndWhatTheyPointToIsKept) {
     }
     EXPECT_EQ(readText(outside), "keep");
     EXPECT_EQ(readText(pathFile), pathBytes);
+}
+
+// A re-run leaves a file that already holds its bytes as it is, but a link at the name is
+// replaced even when what it points to holds the same bytes.
+TEST_F(ExportRobustness, RerunKeepsIdenticalFilesAndStillReplacesLinks) {
+    const ResultSetGenerator generator(onePathPairs({pointToSet(1, 3)}));
+    const std::string directory = generate(generator, "rerun");
+    ASSERT_EQ(runRayfold({directory}).status, 0);
+    const auto written = csvFilesIn(directory);
+    const std::string kept = csvName(directory, 1, 1);
+    const std::string hardLinked = csvName(directory, 1, 2);
+    const std::string symlinked = csvName(directory, 1, 3);
+    const std::string outside = makeDir("outside") + "/same.csv";
+    fs::copy_file(hardLinked, outside);
+    fs::remove(hardLinked);
+    fs::create_hard_link(outside, hardLinked);
+    const std::string outsideToo = path("outside/same-too.csv");
+    fs::copy_file(symlinked, outsideToo);
+    fs::remove(symlinked);
+    fs::create_symlink(outsideToo, symlinked);
+    const auto inodeOf = [](const std::string& name) {
+        struct stat info {};
+        ::lstat(name.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto keptInode = inodeOf(kept);
+    const auto outsideInode = inodeOf(outside);
+
+    EXPECT_EQ(runRayfold({directory}).status, 0);
+    EXPECT_EQ(csvFilesIn(directory), written);
+    EXPECT_EQ(inodeOf(kept), keptInode);
+    EXPECT_NE(inodeOf(hardLinked), outsideInode);
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(symlinked)));
+    EXPECT_TRUE(hiddenNamesIn(directory).empty());
 }
 
 // Set ids 1 and 65537 give the same names: the second pair must not replace the first's files.
@@ -312,6 +349,10 @@ TEST_F(ExportRobustness, SizeLimitFailsEachFileAndKeepsTheEarlierOnes) {
     const ResultSetGenerator generator(onePathPairs({pointToSet(1, 2)}));
     const std::string directory = generate(generator, "limit");
     ASSERT_EQ(runRayfold({directory}).status, 0);
+    // Earlier files that differ from what the run writes, so that each must be rewritten.
+    for (const auto& [name, bytes] : csvFilesIn(directory)) {
+        std::ofstream(name, std::ios::app) << "#earlier\n";
+    }
     const auto earlier = csvFilesIn(directory);
     ASSERT_EQ(earlier.size(), 2u);
     for (const auto& [name, bytes] : earlier) {

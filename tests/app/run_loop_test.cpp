@@ -21,8 +21,7 @@ using tarvix::binary::PathFileEntry;
 using tarvix::writer::indexBytes;
 using tarvix::writer::PreambleForm;
 
-// The build sets version 1.0.0.0 and revision 1.
-const std::string kBanner = "rayfold - version: 1.0.0.0 (64-bit), r1\n";
+const std::string kBanner = rayfold::test::bannerLine() + "\n";
 
 using rayfold::test::Outcome;
 using rayfold::test::runRayfold;

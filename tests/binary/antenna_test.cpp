@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
+#include "support/MemoryStream.h"
 #include "writer/AntennaWriter.h"
 #include <rayfold/binary/AntennaData.h>
 
 using namespace tarvix;
 using binary::AntennaData;
-using testsupport::capturedOutput;
-using testsupport::prefix;
-using testsupport::streamOver;
+using rayfold::test::capturedOutput;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::PreambleForm;
 
 namespace {
@@ -46,7 +47,7 @@ std::vector<uint8_t> bytesOf(const AntennaData& a, PreambleForm form = PreambleF
 
 AntennaData readAntenna(const std::vector<uint8_t>& bytes, bool gzip = false,
                         bool* cutShort = nullptr, int64_t* position = nullptr) {
-    auto stream = streamOver(bytes, gzip);
+    auto stream = openBytes(bytes, "antenna.bin", gzip);
     AntennaData a(1);
     *stream >> a;
     if (cutShort != nullptr) {
@@ -108,7 +109,7 @@ TEST(AntennaFile, EntrySizePerRoleAndVersion) {
     };
     const Case cases[] = {{'t', 2, 40}, {'t', 1, 24}, {'r', 2, 48}, {'r', 1, 32}, {'r', 3, 32}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(1, c.role) + std::to_string(c.version));
+        SCOPED_TRACE(::testing::Message() << c.role << c.version);
         for (auto form : {PreambleForm::Current, PreambleForm::Legacy}) {
             const auto written = antenna(c.role, c.version, 2);
             const auto bytes = bytesOf(written, form);
@@ -201,7 +202,7 @@ TEST(AntennaFile, UnknownRoleReadsNothingAfterTheCounts) {
 TEST(AntennaFile, InvalidCoordSystemLeavesNoPhaseReference) {
     auto written = antenna('t', 2, 1);
     written.coordSystem = 0x0107;
-    auto stream = streamOver(bytesOf(written));
+    auto stream = openBytes(bytesOf(written), "antenna.bin");
     const std::string output = capturedOutput([&] {
         AntennaData a(*stream);
         EXPECT_EQ(a.coordSystem, 0x0107);
@@ -230,7 +231,7 @@ TEST(AntennaFile, ConstructionFromCodeOrStream) {
     written.coordSystem = 2;
     written.phaseReference = binary::PhaseRefPoint(2);
     written.reserved.fill('R');
-    auto stream = streamOver(bytesOf(written, PreambleForm::Legacy));
+    auto stream = openBytes(bytesOf(written, PreambleForm::Legacy), "antenna.bin");
     const AntennaData fromStream(*stream);
     EXPECT_EQ(fromStream.header.kindName, "Antenna");
     EXPECT_EQ(fromStream.header.version, 1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/PathResultsWriter.h"
@@ -306,7 +306,7 @@ TEST_F(CacheFromIndexTest, AntennaWithInvalidPointCodeIsReportedTwiceAndKept) {
     antenna.levelDb = {0.0};
     antenna.scale = {1.0};
     std::unique_ptr<BinaryOutputFileWrapper> wrapper;
-    const std::string output = testsupport::capturedOutput([&] {
+    const std::string output = rayfold::test::capturedOutput([&] {
         writer::saveFile(set_->path("tx.ant"),
                          writer::antennaBytes(antenna, writer::PreambleForm::Current));
         wrapper = build();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/TextIndexWriter.h"
@@ -48,7 +48,7 @@ class DiagnosticsTest : public rayfold::test::TempDirTest {
 TEST_F(DiagnosticsTest, ASinkReceivesEveryLineWithItsKindSourceAndFile) {
     const QString index = QString::fromStdString(twoFileSet());
     DiagnosticLog log;
-    const std::string output = testsupport::capturedOutput([&] {
+    const std::string output = rayfold::test::capturedOutput([&] {
         PathDataReader reader(index, BuildMode::BinaryIndex, 1, 2, -1, -1, log);
         ASSERT_TRUE(reader.isValid());
         binary::ResultRows rows;
@@ -84,13 +84,13 @@ TEST_F(DiagnosticsTest, ASinkReceivesEveryLineWithItsKindSourceAndFile) {
     EXPECT_EQ(log.entries().front().text, "Index file, search for Tx set id: 1, Rx set id: 2");
 
     // Left to itself the reader prints the same lines in the same order; dropped, none.
-    const std::string byDefault = testsupport::capturedOutput([&] {
+    const std::string byDefault = rayfold::test::capturedOutput([&] {
         PathDataReader reader(index, BuildMode::BinaryIndex, 1, 2, -1, -1);
         binary::ResultRows rows;
         EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 0, 0, 0, 0));
     });
     EXPECT_EQ(byDefault, printed(log.entries()));
-    const std::string dropped = testsupport::capturedOutput([&] {
+    const std::string dropped = rayfold::test::capturedOutput([&] {
         PathDataReader reader(index, BuildMode::BinaryIndex, 1, 2, -1, -1,
                               binary::discardedDiagnostics());
         binary::ResultRows rows;
@@ -104,7 +104,7 @@ TEST_F(DiagnosticsTest, ASinkReceivesEveryLineWithItsKindSourceAndFile) {
 TEST_F(DiagnosticsTest, MessageTextFormKeepsFileLinesOnStandardOutput) {
     const QString index = QString::fromStdString(twoFileSet());
     QString messages;
-    const std::string output = testsupport::capturedOutput([&] {
+    const std::string output = rayfold::test::capturedOutput([&] {
         PathDataReader reader(index, BuildMode::BinaryIndex, 1, 2, -1, -1, &messages);
         EXPECT_EQ(reader.txElementCount(), 2);
     });

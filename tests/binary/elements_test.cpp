@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
+#include "support/MemoryStream.h"
 #include "writer/ElementWriter.h"
 #include <rayfold/binary/TxRxElement.h>
 
 using namespace tarvix;
 using binary::TxRxElement;
-using testsupport::capturedOutput;
-using testsupport::streamOver;
+using rayfold::test::capturedOutput;
+using rayfold::test::openBytes;
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(TxRxElement, ReadsFileFormAndConsumesItsSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.code));
-        auto stream = streamOver(handElement(c.code == 2));
+        auto stream = openBytes(handElement(c.code == 2), "elements.bin");
         std::unique_ptr<TxRxElement> element;
         const std::string output = capturedOutput([&] {
             element = std::make_unique<TxRxElement>(c.code);
@@ -76,7 +77,7 @@ TEST(TxRxElement, ReadsFileFormAndConsumesItsSize) {
 TEST(TxRxElement, InvalidCodeListGivesBothLinesPerElementAndFourBytesEach) {
     writer::ByteWriter out;
     out.i32(10).i32(11).i32(12).i32(13);
-    auto stream = streamOver(out.bytes());
+    auto stream = openBytes(out.bytes(), "elements.bin");
     std::vector<TxRxElement> list;
     const std::string output =
         capturedOutput([&] { binary::readElementList(*stream, list, 3, 4); });
@@ -101,7 +102,7 @@ TEST(TxRxElement, ListReadsWriterOutputBack) {
     writer::writeElements(out, written);
     ASSERT_EQ(out.size(), 3u * 53);
     out.i32(99);
-    auto stream = streamOver(out.bytes());
+    auto stream = openBytes(out.bytes(), "elements.bin");
     std::vector<TxRxElement> list{TxRxElement(1)};
     binary::readElementList(*stream, list, 3, 2);
     ASSERT_EQ(list.size(), 3u);
@@ -115,7 +116,7 @@ TEST(TxRxElement, ListReadsWriterOutputBack) {
 }
 
 TEST(TxRxElement, ListOfCountZeroReadsNothingAndEmptiesTheList) {
-    auto stream = streamOver(handElement(false));
+    auto stream = openBytes(handElement(false), "elements.bin");
     std::vector<TxRxElement> list(2);
     binary::readElementList(*stream, list, 0, 1);
     EXPECT_TRUE(list.empty());
@@ -133,7 +134,7 @@ TEST(TxRxElement, ListStopsWhereTheDataEnds) {
     out.bytes().resize(52 + 30);  // second element cut inside its point
     for (bool gzip : {false, true}) {
         SCOPED_TRACE(gzip);
-        auto stream = streamOver(out.bytes(), gzip);
+        auto stream = openBytes(out.bytes(), "elements.bin", gzip);
         std::vector<TxRxElement> list;
         binary::readElementList(*stream, list, 0xFFFFFFFFu, 3);
         ASSERT_EQ(list.size(), 1u);
@@ -182,7 +183,7 @@ TEST(TxRxElement, UtmZoneOfIsFalseWithoutAUtmPoint) {
 }
 
 TEST(PhaseRefPoint, InvalidCodeReportsAndReadsNothing) {
-    auto stream = streamOver(handElement(false));
+    auto stream = openBytes(handElement(false), "elements.bin");
     const std::string output = capturedOutput([&] {
         binary::PhaseRefPoint reference(9);
         EXPECT_EQ(reference.gPointPhaseRef, nullptr);
@@ -199,7 +200,7 @@ TEST(PhaseRefPoint, InvalidCodeReportsAndReadsNothing) {
 TEST(PhaseRefPoint, ReadsThePointAloneAndCopiesDeeply) {
     writer::ByteWriter out;
     out.f64(1.0).f64(2.0).f64(3.0).i8(-7);
-    auto stream = streamOver(out.bytes());
+    auto stream = openBytes(out.bytes(), "elements.bin");
     binary::PhaseRefPoint reference(2);
     *stream >> reference;
     EXPECT_EQ(stream->position(), 25);

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "support/BytesOnDisk.h"
+#include "support/MemoryStream.h"
 #include "writer/InstancesWriter.h"
 #include <rayfold/binary/Instances.h>
 
 using namespace tarvix;
 using binary::InstanceRecord;
 using binary::Instances;
-using testsupport::prefix;
-using testsupport::streamOver;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::PreambleForm;
 
 namespace {
@@ -64,7 +64,7 @@ void expectSameRecord(const InstanceRecord& read, const InstanceRecord& expected
 
 Instances readInstances(const std::vector<uint8_t>& bytes, bool gzip = false,
                         bool* cutShort = nullptr, int64_t* position = nullptr) {
-    auto stream = streamOver(bytes, gzip);
+    auto stream = openBytes(bytes, "instances.bin", gzip);
     Instances set;
     *stream >> set;
     if (cutShort != nullptr) {

@@ -2,16 +2,17 @@
 
 #include <cstring>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
+#include "support/MemoryStream.h"
 #include "writer/LocationWriter.h"
 #include <rayfold/binary/Locations.h>
 
 using namespace tarvix;
 using binary::StationaryLocations;
 using binary::TimeSeriesLocations;
-using testsupport::capturedOutput;
-using testsupport::prefix;
-using testsupport::streamOver;
+using rayfold::test::capturedOutput;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::PreambleForm;
 
 namespace {
@@ -155,7 +156,7 @@ void expectSameSet(const Set& read, const Set& expected) {
 
 template <typename Set>
 Set readSet(const std::vector<uint8_t>& bytes, bool gzip = false, bool* cutShort = nullptr) {
-    auto stream = streamOver(bytes, gzip);
+    auto stream = openBytes(bytes, "locations.bin", gzip);
     Set set(0);
     *stream >> set;
     if (cutShort != nullptr) {

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
+#include "support/MemoryStream.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include "writer/TextIndexWriter.h"
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/PathResults.h>
 
 using namespace tarvix;
 using binary::PathDataReader;
@@ -277,21 +279,21 @@ TEST_F(PathDataReaderTest, HeaderIsReadOncePerFile) {
                           binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
     ResultRows rows;
-    const std::string output = testsupport::capturedOutput([&] {
+    const std::string output = rayfold::test::capturedOutput([&] {
         EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 0, 0, 0, 0));
         EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Angles, 1, 0, 0, 0));
         EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 1, 0, 0, 0));
         EXPECT_EQ(reader.txElementCount(), 1);
     });
     EXPECT_EQ(output, "Legacy paths file...\n");
-    const std::string later = testsupport::capturedOutput(
+    const std::string later = rayfold::test::capturedOutput(
         [&] { EXPECT_TRUE(reader.queryPathData(rows, binary::ResultType::Cir, 3, 0, 0, 0)); });
     EXPECT_EQ(later, "Legacy paths file...\n");
 }
 
 TEST_F(PathDataReaderTest, PathListCutShortFailsItsQuery) {
     const auto bytes = writer::pathResultsBytes(ResultSetWriter::pathFile(0, 2, {1, 1}));
-    save("p.bin", testsupport::prefix(bytes, bytes.size() - 1));
+    save("p.bin", rayfold::test::prefix(bytes, bytes.size() - 1));
     PathDataReader reader(QString::fromStdString(textIndex({"0 1 p.bin"})),
                           binary::BuildMode::TextIndex, 1, 1, -1, -1, &messages_);
     ASSERT_TRUE(reader.isValid());
@@ -356,8 +358,8 @@ TEST_F(PathDataReaderTest, GzipFileIsQueriedPointAfterPoint) {
                     ASSERT_TRUE(
                         reader.queryPathData(angles, binary::ResultType::Angles, p, t, r, i));
                     ASSERT_EQ(cir.rowCount(), 3u);
-                    EXPECT_EQ(cir.row(2)[2], 1e-6 * (p + 1) * 16);
-                    EXPECT_EQ(angles.row(1)[2], 0.001 * (2 * t + r));
+                    EXPECT_EQ(binary::cirRowAt(cir, 2).power, 1e-6 * (p + 1) * 16);
+                    EXPECT_EQ(binary::angleRowAt(angles, 1).aoaPhi, 0.001 * (2 * t + r));
                 }
             }
         }

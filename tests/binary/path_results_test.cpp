@@ -5,7 +5,7 @@
 #include <numbers>
 #include <optional>
 
-#include "support/PathFiles.h"
+#include "support/MemoryStream.h"
 #include "writer/PathResultsWriter.h"
 #include <rayfold/binary/PathResults.h>
 
@@ -14,9 +14,9 @@ using binary::PathListBlock;
 using binary::PathResultsHeader;
 using binary::PathTypeFilter;
 using binary::ResultRows;
-using tarvix::testing::doubleAt;
-using tarvix::testing::openBytes;
-using tarvix::testing::prefix;
+using rayfold::test::doubleAt;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::ByteWriter;
 using writer::PathDescription;
 using writer::PathResultsDescription;
@@ -291,8 +291,8 @@ TEST(PathResults, NegativeAngleBinKeysWrapToTheLow32Bits) {
     ASSERT_TRUE(
         binary::readAngleBins(header, *stream, header.pointOffsets[0], 0, 0, 0, {6}, true, rows));
     ASSERT_EQ(rows.rowCount(), 2u);
-    EXPECT_EQ(rows.row(0)[2], 0.5);
-    EXPECT_EQ(rows.row(1)[2], 4289967297.0 / 1e7);
+    EXPECT_EQ(binary::angleRowAt(rows, 0).aoaPhi, 0.5);
+    EXPECT_EQ(binary::angleRowAt(rows, 1).aoaPhi, 4289967297.0 / 1e7);
 }
 
 TEST(PathResults, AngleBinsOfNonFiniteAnglesStayDefined) {
@@ -305,8 +305,8 @@ TEST(PathResults, AngleBinsOfNonFiniteAnglesStayDefined) {
         binary::readAngleBins(header, *stream, header.pointOffsets[0], 0, 0, 0, {6}, true, rows));
     // No 64-bit value: all three take key 0 and sum in phase.
     ASSERT_EQ(rows.rowCount(), 1u);
-    EXPECT_EQ(rows.row(0)[2], 0.0);
-    EXPECT_NEAR(rows.row(0)[6], 9.0, 1e-12);
+    EXPECT_EQ(binary::angleRowAt(rows, 0).aoaPhi, 0.0);
+    EXPECT_NEAR(binary::angleRowAt(rows, 0).power, 9.0, 1e-12);
 }
 
 TEST(PathResults, EmptyPathListGivesEmptyResults) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "support/PathFiles.h"
+#include "support/MemoryStream.h"
 #include "writer/PathResultsWriter.h"
 #include <rayfold/binary/TimeSeriesPathsHeader.h>
 
 using namespace tarvix;
-using tarvix::testing::openBytes;
-using tarvix::testing::prefix;
+using rayfold::test::openBytes;
+using rayfold::test::prefix;
 using writer::TimeSeriesPathsDescription;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "support/BytesOnDisk.h"
+#include "support/CapturedOutput.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include <rayfold/binary/BinaryFileHeader.h>
@@ -85,13 +85,13 @@ TEST_F(WrapperTest, MessagesAreSeparatedBySingleLineBreaks) {
     BinaryOutputFileWrapper::reportMessage(&text, "first");
     BinaryOutputFileWrapper::reportMessage(&text, "second");
     EXPECT_EQ(text.toStdString(), "first\nsecond");
-    const std::string printed = testsupport::capturedOutput(
+    const std::string printed = rayfold::test::capturedOutput(
         [] { BinaryOutputFileWrapper::reportMessage(nullptr, "to the console"); });
     EXPECT_EQ(printed, "to the console\n");
 }
 
 TEST_F(WrapperTest, WithoutMessageTextTheBuildPrints) {
-    const std::string printed = testsupport::capturedOutput([] {
+    const std::string printed = rayfold::test::capturedOutput([] {
         BinaryOutputFileWrapper wrapper("", binary::BuildMode::BinaryIndex, 1, 2, -1, -1, nullptr);
         EXPECT_FALSE(wrapper.isValid());
     });

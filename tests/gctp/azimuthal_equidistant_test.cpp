@@ -25,7 +25,7 @@ TransformAzimuthalEquidistant wgs84Frame(double lon, double lat, double false_ea
 
 void expectAntipodeError(TransformAzimuthalEquidistant frame, double lon, double lat,
                          const std::string& radius) {
-    test_support::expectProjectionError<InvalidParameter>(
+    rayfold::test::expectProjectionError<InvalidParameter>(
         [&frame, lon, lat] {
             double x = 0.0;
             double y = 0.0;
@@ -116,7 +116,7 @@ TEST(AzimuthalEquidistantForward, AntipodeRaisesWithRadius) {
 TEST(AzimuthalEquidistantInverse, OutOfRangeRaises) {
     for (const auto& [x, y] : {std::pair{20037508.35, 0.0}, std::pair{0.0, -2.1e7},
                                std::pair{1.5e7, 1.5e7}, std::pair{HUGE_VAL, 0.0}}) {
-        test_support::expectProjectionError<InvalidParameter>(
+        rayfold::test::expectProjectionError<InvalidParameter>(
             [x = x, y = y] {
                 TransformAzimuthalEquidistant frame = wgs84Frame(0.0, 0.0);
                 double lon = 0.0;
@@ -200,7 +200,7 @@ TEST(AzimuthalEquidistantText, PublishAndPrint) {
     TransformAzimuthalEquidistant origin = wgs84Frame(0.0, 0.0);
     std::ostringstream printed;
     origin.Print(printed, "  ");
-    EXPECT_EQ(test_support::printedWithoutAddresses(printed.str()),
+    EXPECT_EQ(rayfold::test::printedWithoutAddresses(printed.str()),
               "  Transform - (0x@):  \n"
               "  \tName:          Azimuthal Equidistant\n"
               "  \tEllipsoid:\n"

@@ -39,7 +39,7 @@ TEST(Ellipsoid, PrintAndPublish) {
     EllipsoidWGS84 wgs84;
     std::ostringstream out;
     wgs84.Print(out, ">");
-    EXPECT_EQ(test_support::printedWithoutAddresses(out.str()),
+    EXPECT_EQ(rayfold::test::printedWithoutAddresses(out.str()),
               ">Ellipsoid - (0x@):  \n"
               ">\tName:          WGS '84\n"
               ">\tSemiMajorAxis: 6.37814e+06\n"
@@ -165,7 +165,7 @@ TEST(Exception, PrintNumbersAndIndentsMessages) {
     }
     std::ostringstream out;
     error.Print(out, "*");
-    EXPECT_EQ(test_support::printedWithoutAddresses(out.str()),
+    EXPECT_EQ(rayfold::test::printedWithoutAddresses(out.str()),
               "*tarvix::GCTP::Execption - (0x@):  \n"
               "*\tName:         tarvix::GCTP::BoundsError\n"
               "*\tMessageCount: 10\n"

@@ -48,11 +48,11 @@ TEST(UTMZone, CentralMeridianAndFalseNorthing) {
 
 TEST(UTMZone, IllegalZonesRaiseAndChangeNothing) {
     for (int zone : {0, 61, -61, 1000, INT32_MIN}) {
-        test_support::expectProjectionError<InvalidParameter>(
+        rayfold::test::expectProjectionError<InvalidParameter>(
             [zone] { TransformUTM utm(zone, 0.9996); }, "tarvix::GCTP::InvalidParameter",
             "tarvix::GCTP::TransformUTM::ChangeZone", "Illegal zone number.");
         TransformUTM utm(-33, 0.9996);
-        test_support::expectProjectionError<InvalidParameter>(
+        rayfold::test::expectProjectionError<InvalidParameter>(
             [&utm, zone] { utm.ChangeZone(zone); }, "tarvix::GCTP::InvalidParameter",
             "tarvix::GCTP::TransformUTM::ChangeZone", "Illegal zone number.");
         EXPECT_EQ(utm.zone(), -33);
@@ -67,7 +67,7 @@ TEST(UTMZone, PrintOfIllegalZoneError) {
     } catch (const Exception& error) {
         std::ostringstream out;
         error.Print(out);
-        const std::string text = test_support::printedWithoutAddresses(out.str());
+        const std::string text = rayfold::test::printedWithoutAddresses(out.str());
         const std::string head =
             "tarvix::GCTP::Execption - (0x@):  \n"
             "\tName:         tarvix::GCTP::InvalidParameter\n"
@@ -147,7 +147,7 @@ TEST(UTMForward, SphereFormulas) {
 
 TEST(UTMForward, SphereRaisesBoundsErrorNinetyDegreesOff) {
     for (double lon : {93.0, -87.0}) {
-        test_support::expectProjectionError<BoundsError>(
+        rayfold::test::expectProjectionError<BoundsError>(
             [lon] {
                 TransformUTM utm(31, 0.9996);
                 double x = 0.0;
@@ -210,7 +210,7 @@ TEST(UTMInverse, BeyondThePoleGivesThePole) {
 
 TEST(UTMInverse, NonFiniteNorthingRaisesConvergenceError) {
     for (double northing : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-        test_support::expectProjectionError<ConvergenceError>(
+        rayfold::test::expectProjectionError<ConvergenceError>(
             [northing] {
                 TransformUTM utm = wgs84Zone(31);
                 double lon = 0.0;
@@ -258,7 +258,7 @@ TEST(UTMText, PublishAndPrint) {
               "zone=\"18\" falseEasting=\"500000.000000\" falseNorthing=\"0.000000\" />\n");
     std::ostringstream printed;
     utm.Print(printed);
-    EXPECT_EQ(test_support::printedWithoutAddresses(printed.str()),
+    EXPECT_EQ(rayfold::test::printedWithoutAddresses(printed.str()),
               "Transform - (0x@):  \n"
               "\tName:          Universal Transverse Mercator\n"
               "\tEllipsoid:\n"

@@ -137,12 +137,12 @@ class ExportModel {
     }
 
     std::string csvPath(size_t pair, uint32_t point, uint16_t e, uint16_t f, uint16_t i) const {
-        const auto& pairSpec = generator_.pairs()[pair];
-        return directory_ + "/cir.txSet" + zeroPadded(pairSpec.txSetId & 0xFFFFu) + ".txPt" +
-               zeroPadded(static_cast<uint32_t>(pairSpec.singlePointIndex) + 1) + ".rxSet" +
-               zeroPadded(pairSpec.rxSetId & 0xFFFFu) + ".rxPt" + zeroPadded(point + 1) + ".txEl" +
-               zeroPadded(e + 1u) + ".rxEl" + zeroPadded(f + 1u) + ".inst" + zeroPadded(i + 1u) +
-               ".csv";
+        const auto& generatedPair = generator_.pairs()[pair];
+        return directory_ + "/cir.txSet" + zeroPadded(generatedPair.txSetId & 0xFFFFu) + ".txPt" +
+               zeroPadded(static_cast<uint32_t>(generatedPair.singlePointIndex) + 1) + ".rxSet" +
+               zeroPadded(generatedPair.rxSetId & 0xFFFFu) + ".rxPt" + zeroPadded(point + 1) +
+               ".txEl" + zeroPadded(e + 1u) + ".rxEl" + zeroPadded(f + 1u) + ".inst" +
+               zeroPadded(i + 1u) + ".csv";
     }
 
   private:
@@ -157,13 +157,14 @@ class ExportModel {
 
     // The path file entries a reader over the pair keeps, in index order.
     std::vector<size_t> cachedFiles(size_t pair) const {
-        const auto& pairSpec = generator_.pairs()[pair];
+        const auto& generatedPair = generator_.pairs()[pair];
         std::vector<size_t> files;
         for (size_t k = 0; k < index_.pathFiles.size(); ++k) {
             const auto& entry = index_.pathFiles[k];
-            if (entry.txSetId == static_cast<int32_t>(pairSpec.txSetId) &&
-                entry.rxSetId == static_cast<int32_t>(pairSpec.rxSetId) &&
-                (pairSpec.kind != 1 || entry.singlePointIndex == pairSpec.singlePointIndex)) {
+            if (entry.txSetId == static_cast<int32_t>(generatedPair.txSetId) &&
+                entry.rxSetId == static_cast<int32_t>(generatedPair.rxSetId) &&
+                (generatedPair.kind != 1 ||
+                 entry.singlePointIndex == generatedPair.singlePointIndex)) {
                 files.push_back(k);
             }
         }
@@ -172,21 +173,21 @@ class ExportModel {
 
     // The readers announce every legacy location and path file they read.
     std::string buildLines(size_t pair) const {
-        const auto& pairSpec = generator_.pairs()[pair];
+        const auto& generatedPair = generator_.pairs()[pair];
         std::string lines;
-        const int32_t tx = static_cast<int32_t>(pairSpec.txSetId);
-        const int32_t rx = static_cast<int32_t>(pairSpec.rxSetId);
+        const int32_t tx = static_cast<int32_t>(generatedPair.txSetId);
+        const int32_t rx = static_cast<int32_t>(generatedPair.rxSetId);
         std::optional<size_t> singleSide;
         for (size_t s = 0; s < index_.locationFiles.size(); ++s) {
             const auto& entry = index_.locationFiles[s];
-            if ((pairSpec.kind == 1 && entry.txSetId == tx && entry.locationSetId == tx) ||
-                (pairSpec.kind == 9 && entry.rxSetId == rx && entry.locationSetId == rx)) {
+            if ((generatedPair.kind == 1 && entry.txSetId == tx && entry.locationSetId == tx) ||
+                (generatedPair.kind == 9 && entry.rxSetId == rx && entry.locationSetId == rx)) {
                 singleSide = s;
             }
         }
         for (size_t s = 0; s < index_.locationFiles.size(); ++s) {
             const auto& entry = index_.locationFiles[s];
-            if (pairSpec.kind == 1 ? entry.rxSetId == rx : entry.txSetId == tx) {
+            if (generatedPair.kind == 1 ? entry.rxSetId == rx : entry.txSetId == tx) {
                 lines += legacy(1 + s) ? "Legacy stationary locations file...\n" : "";
                 if (singleSide && legacy(1 + *singleSide)) {
                     lines += "Legacy stationary locations file...\n";
@@ -200,7 +201,7 @@ class ExportModel {
     }
 
     void exportPair(size_t pair, ExpectedExport& result) const {
-        const auto& pairSpec = generator_.pairs()[pair];
+        const auto& generatedPair = generator_.pairs()[pair];
         result.out += buildLines(pair);
         const std::vector<size_t> files = cachedFiles(pair);
         // Counts come from the header of the file holding point 0, read once per file.
@@ -218,7 +219,7 @@ class ExportModel {
         const uint16_t nTx = generator_.txElements(pair);
         const uint16_t nRx = generator_.rxElements(pair);
         const uint16_t nInst = generator_.instances(pair);
-        for (uint32_t p = 0; p < pairSpec.receiverPoints; ++p) {
+        for (uint32_t p = 0; p < generatedPair.receiverPoints; ++p) {
             std::optional<IdEntries> entries = entriesOf(pair, p);
             if (!entries) {
                 result.out += "    Warning: Path ids file " + directory_ + "/" +

@@ -8,7 +8,7 @@
 
 #include <rayfold/gctp/Exception.h>
 
-namespace tarvix::test_support {
+namespace rayfold::test {
 
 // Print output with every address replaced by "0x@", so layouts compare as text.
 inline std::string printedWithoutAddresses(const std::string& text) {
@@ -39,7 +39,7 @@ void expectProjectionError(Call call, const std::string& className, const std::s
     caught = false;
     try {
         call();
-    } catch (const GCTP::Exception& error) {
+    } catch (const tarvix::GCTP::Exception& error) {
         caught = true;
         EXPECT_EQ(error.ClassName(), className);
     }
@@ -48,7 +48,7 @@ void expectProjectionError(Call call, const std::string& className, const std::s
     caught = false;
     try {
         call();
-    } catch (const GCTP::ExceptionBase& error) {
+    } catch (const tarvix::GCTP::ExceptionBase& error) {
         caught = true;
         std::ostringstream out;
         error.Print(out);
@@ -61,11 +61,11 @@ void expectProjectionError(Call call, const std::string& className, const std::s
         call();
     } catch (const std::exception& error) {
         caught = true;
-        const auto* raised = dynamic_cast<const GCTP::Exception*>(&error);
+        const auto* raised = dynamic_cast<const tarvix::GCTP::Exception*>(&error);
         ASSERT_NE(raised, nullptr);
         EXPECT_EQ(std::string(error.what()), "( 1) " + raised->Messages()[0] + "\n( 2) " + text);
     }
     EXPECT_TRUE(caught);
 }
 
-}  // namespace tarvix::test_support
+}  // namespace rayfold::test

@@ -42,9 +42,15 @@ inline Outcome runRayfold(const std::vector<std::string>& arguments,
     return run;
 }
 
+// The banner line of the version and revision the build sets.
+inline std::string bannerLine() {
+    return "rayfold - version: " RAYFOLD_VERSION_TEXT " (64-bit), r" +
+           std::to_string(RAYFOLD_REVISION);
+}
+
 // The banner, the empty line and the "Adding directory" lines of a run over directories.
 inline std::string runHead(const std::vector<std::string>& directories) {
-    std::string text = "rayfold - version: 1.0.0.0 (64-bit), r1\n\n";
+    std::string text = bannerLine() + "\n\n";
     for (const auto& directory : directories) {
         text += "Adding directory for processing: " + directory + "\n";
     }

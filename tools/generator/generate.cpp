@@ -14,9 +14,9 @@ namespace {
 
 using tarvix::writer::Compression;
 using tarvix::writer::FileForms;
+using tarvix::writer::GeneratedPair;
 using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
-using tarvix::writer::PairSpec;
 using tarvix::writer::ResultSetGenerator;
 
 const char kUsage[] =
@@ -159,7 +159,7 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         if (pointToSet) {
-            options.pairs = {PairSpec{1, 1, 2, 0, options.receiverPoints, {}, {}, {}}};
+            options.pairs = {GeneratedPair{1, 1, 2, 0, options.receiverPoints, {}, {}, {}}};
         }
         if (files != 0) {
             options.pointsPerFile = pointsPerFileFor(options.receiverPoints, files);

@@ -1,0 +1,66 @@
+#include "app/run/DirectorySteps.h"
+
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include <QDir>
+#include <QString>
+
+#include "app/CsvExport.h"
+#include "app/Hdf5Export.h"
+#include "app/run/FileErrors.h"
+#include "app/run/OutputFolders.h"
+
+namespace rayfold {
+
+// Points the set at OUT/NAME, creating it when missing; without an output folder the files go
+// beside their inputs.
+bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryReport& report,
+                         RunMessages& messages) {
+    if (options.outputDirectory.empty()) {
+        report.outputDirectory = report.directory;
+        return true;
+    }
+    const std::string folder = outputFolderOf(options.outputDirectory, report.directory);
+    report.outputDirectory = folder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        recordFileError(messages, report, folder, error.message());
+        return false;
+    }
+    set.outputDirectory = QDir(QString::fromLocal8Bit(folder)).canonicalPath();
+    return true;
+}
+
+// Any failure of the load, running out of memory included, fails the directory alone.
+bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
+    try {
+        return loadResultSet(set, messages, report);
+    } catch (const std::bad_alloc&) {
+        recordFileError(messages, report, report.directory, "out of memory");
+    } catch (const std::exception& error) {
+        recordFileError(messages, report, report.directory, error.what());
+    }
+    return false;
+}
+
+bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
+                  DirectoryReport& report, RunProgress& progress) {
+    return options.format == OutputFormat::Hdf5
+               ? exportResultSetHdf5(set, messages, report, progress)
+               : exportResultSet(set, messages, report, progress);
+}
+
+std::string unwritableLine(const RunOptions& options, const std::string& directory) {
+    return std::string("  Error: Unable to write ") +
+           (options.format == OutputFormat::Hdf5 ? "HDF5 file" : "CSV files") +
+           " for: " + directory;
+}
+
+}  // namespace rayfold

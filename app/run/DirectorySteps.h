@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "app/run/DirectoryReport.h"
+#include "app/run/ResultSet.h"
+#include "app/run/RunMessages.h"
+#include "app/run/RunOptions.h"
+#include "app/run/RunProgress.h"
+
+namespace rayfold {
+
+// Points the set at OUT/NAME, creating it when missing; without an output folder the files go
+// beside their inputs. False (the reason told and recorded) when the folder cannot be made.
+bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryReport& report,
+                         RunMessages& messages);
+
+// Loads the set; any failure of the load, running out of memory included, fails the directory
+// alone.
+bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report);
+
+// Exports a loaded set, its output folder prepared, in the run's form on one worker.
+bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
+                  DirectoryReport& report, RunProgress& progress);
+
+// The line that ends a directory whose export failed.
+std::string unwritableLine(const RunOptions& options, const std::string& directory);
+
+}  // namespace rayfold

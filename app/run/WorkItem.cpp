@@ -1,0 +1,63 @@
+#include "app/run/WorkItem.h"
+
+#include <exception>
+#include <new>
+
+#include "app/export/PairExport.h"
+#include "app/output/CsvOutput.h"
+
+namespace rayfold {
+
+using tarvix::binary::BuildMode;
+using tarvix::binary::PathDataReader;
+using tarvix::binary::PathFileEntry;
+
+std::unique_ptr<PathDataReader> readerFor(const DirectoryJob& job, const PathFileEntry& entry,
+                                          tarvix::binary::Diagnostics& diagnostics) {
+    return std::make_unique<PathDataReader>(job.indexFilePath, BuildMode::BinaryIndex,
+                                            entry.txSetId, entry.rxSetId, entry.singlePointIndex,
+                                            -1, diagnostics);
+}
+
+namespace {
+
+void walkItem(WorkItem& item) {
+    const DirectoryJob& job = *item.job;
+    if (!item.reader) {
+        item.reader = readerFor(job, item.entry, item.diagnostics);
+        if (!item.reader->isValid()) {
+            // The files changed since the first range's reader was built.
+            const tarvix::binary::ReadFailure& failure = item.reader->buildFailure();
+            item.gate.open();
+            item.counted.directoryFailure(
+                {failure.file.empty() ? job.directory : failure.file,
+                 failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
+            item.written = false;
+            return;
+        }
+        describePair(item.entry, *item.reader);
+    }
+    item.gate.open();
+    PairExport walk(*item.reader, item.pair, job.inputDirectory,
+                    entryFileOf(job.inputDirectory, item.entry), item.counted, item.counts);
+    CsvOutput csv(job.outputDirectory, job.pairs, item.counted, item.counts);
+    item.written = walk.run(csv, item.range.first, item.range.end);
+}
+
+}  // namespace
+
+void runItem(WorkItem& item) {
+    try {
+        walkItem(item);
+    } catch (const std::bad_alloc&) {
+        item.failure = "out of memory";
+    } catch (const std::exception& error) {
+        item.failure = error.what();
+    } catch (...) {
+        item.failure = "unexpected failure";
+    }
+    item.reader.reset();  // its files close as soon as the item is done
+    item.done.set_value();
+}
+
+}  // namespace rayfold

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "app/export/DirectoryMessages.h"
+#include "app/export/ReaderMessages.h"
+#include "app/output/OutputForm.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/GatedMessages.h"
+#include "app/run/MessageLog.h"
+#include "app/run/WorkPlan.h"
+#include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/PathDataReader.h>
+
+namespace rayfold {
+
+// What the work items of one directory share.
+struct DirectoryJob {
+    QString indexFilePath;
+    QString inputDirectory;   // canonical
+    QString outputDirectory;  // canonical
+    std::string directory;    // as given
+    std::vector<PairDescription> pairs;
+};
+
+// One receiver-point range of one pair: built by the planner, run by a worker, told by the
+// planner once the items before it are told.
+struct WorkItem {
+    WorkItem() : counted(log, counts), gate(counted), diagnostics(gate) {}
+
+    std::shared_ptr<const DirectoryJob> job;
+    tarvix::binary::PathFileEntry entry;
+    PairDescription pair;
+    PointRange range;
+    size_t pairOrdinal = 0;  // among the directory's distinct pairs
+    MessageLog log;
+    DirectoryReport counts;  // what the item adds to its directory's report
+    DirectoryMessages counted;
+    GatedMessages gate;
+    ReaderMessages diagnostics;
+    std::unique_ptr<tarvix::binary::PathDataReader>
+        reader;  // built by the planner for the first range
+    bool written = true;
+    std::string failure;  // what an exception said
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+};
+
+// The pair's reader as the item's entry names it, telling diagnostics what it reads.
+std::unique_ptr<tarvix::binary::PathDataReader> readerFor(
+    const DirectoryJob& job, const tarvix::binary::PathFileEntry& entry,
+    tarvix::binary::Diagnostics& diagnostics);
+
+// Walks the item's range into CSV files, on a worker; never throws: a failure is kept in the
+// item. Marks the item finished.
+void runItem(WorkItem& item);
+
+}  // namespace rayfold
