@@ -54,6 +54,10 @@ std::string headingOf(const PathFileEntry& entry, EntryWalk walk) {
 
 EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const QString& directory,
                          OutputForm& form, DirectoryMessages& messages, DirectoryReport& report) {
+    if (const std::string fault = pathKindFault(entry); !fault.empty()) {
+        messages.directoryFailure({localPath(set.indexFilePath), fault});
+        return EntryOutcome::NoReader;
+    }
     ReaderMessages diagnostics(messages);
     PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
                           entry.singlePointIndex, -1, diagnostics,

@@ -444,6 +444,15 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
+        } else {
+            // Its points would be left out without a word.
+            return fail(DiagnosticKind::Error,
+                        QString("Error: buildCacheFromIndexFile() paths %1 of unknown type")
+                            .arg(listedName(entry.fileName)),
+                        indexPath_,
+                        "lists " + local8Bit(listedName(entry.fileName)) + " with type code " +
+                            std::to_string(static_cast<unsigned char>(entry.typeChar)) +
+                            ", neither s, t nor m");
         }
     }
     return true;

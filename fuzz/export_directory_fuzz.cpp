@@ -11,7 +11,6 @@ namespace {
 
 // Room for the sample directory several times over; a gzip entry may inflate to more.
 constexpr size_t kMaxInputBytes = 256 * 1024;
-constexpr size_t kMaxEntries = 64;
 
 const rayfold::fuzz::ScratchDirectory& scratch() {
     static const rayfold::fuzz::ScratchDirectory directory("export-directory");
@@ -35,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const rayfold::fuzz::ScratchDirectory& directory = scratch();
     directory.clear();
-    rayfold::fuzz::layOut(rayfold::fuzz::readArchive(data, size, kMaxEntries), directory.path());
+    rayfold::fuzz::layOut(rayfold::fuzz::readArchive(data, size, rayfold::fuzz::kMaxArchiveEntries),
+                          directory.path());
     rayfold::run(rayfold::RunOptions{}, {directory.path()});
     directory.clear();
     return 0;

@@ -1,6 +1,8 @@
 // Packs a results directory into one input of the whole-directory fuzz target:
 // rayfold-fuzz-pack [--inflate] DIRECTORY OUTPUT. With --inflate a gzip file is stored inflated
 // and marked to be compressed again on layout, so that mutations reach its data.
+// rayfold-fuzz-pack --unpack INPUT DIRECTORY lays an input out as the target does, so that a
+// finding can be run through the command line.
 #include <zlib.h>
 
 #include <algorithm>
@@ -45,16 +47,34 @@ std::vector<uint8_t> inflated(const fs::path& path) {
     return bytes;
 }
 
+int unpack(const std::string& input, const std::string& directory) {
+    const std::vector<uint8_t> bytes = readFile(input);
+    fs::create_directories(directory);
+    rayfold::fuzz::layOut(
+        rayfold::fuzz::readArchive(bytes.data(), bytes.size(), rayfold::fuzz::kMaxArchiveEntries),
+        directory);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args.front() == "--unpack") {
+        try {
+            return unpack(args[1], args[2]);
+        } catch (const std::exception& error) {
+            std::cerr << "rayfold-fuzz-pack: " << error.what() << '\n';
+            return 1;
+        }
+    }
     const bool inflate = !args.empty() && args.front() == "--inflate";
     if (inflate) {
         args.erase(args.begin());
     }
     if (args.size() != 2) {
-        std::cerr << "usage: rayfold-fuzz-pack [--inflate] DIRECTORY OUTPUT\n";
+        std::cerr << "usage: rayfold-fuzz-pack [--inflate] DIRECTORY OUTPUT\n"
+                     "       rayfold-fuzz-pack --unpack INPUT DIRECTORY\n";
         return 2;
     }
     try {

@@ -16,6 +16,9 @@ work="$(mktemp -d /dev/shm/rayfold-fuzz-run-XXXXXX 2>/dev/null || mktemp -d)"
 findings="${FINDINGS:-$work/findings}"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$findings"
+# The targets' scratch folders, apart from any other run's, so that what is left is this run's.
+export RAYFOLD_FUZZ_SCRATCH="$work/scratch"
+mkdir -p "$RAYFOLD_FUZZ_SCRATCH"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -54,7 +57,7 @@ for target in "${targets[@]}"; do
     features="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
     corpus="$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")"
     found="$(find "$findings" -maxdepth 1 -name "$target-*" | wc -l)"
-    left="$(find /dev/shm /tmp -maxdepth 1 -name "rayfold-fuzz-${target//_/-}-*" 2>/dev/null | wc -l)"
+    left="$(find "$RAYFOLD_FUZZ_SCRATCH" -maxdepth 1 -name "rayfold-fuzz-${target//_/-}-*" 2>/dev/null | wc -l)"
     printf '%-18s %12s %8s %7s %8s %7s %s\n' "$target" "$(stat number_of_executed_units)" \
         "$(stat average_exec_per_sec)" "${cov:-?}" "${features:-?}" "${corpus:-?}" \
         "$found$([ "$left" -eq 0 ] || echo " (left $left scratch directories)")"

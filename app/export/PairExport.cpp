@@ -9,6 +9,7 @@
 #include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/RunMessages.h"
+#include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/gctp/Exception.h>
@@ -54,8 +55,8 @@ LocalPosition localPositionOf(BinaryOutputFileWrapper& wrapper,
 }
 
 bool isPointFault(AssemblyFault fault, bool firstOfPoint) {
-    // A list that cannot be read fails the first query already; a later CIR failure comes from
-    // indices beyond the counts of the point's own file and so belongs to its combination.
+    // A list that cannot be read fails the first query already; the walk stays within the
+    // counts of the point's own file, so a later CIR failure belongs to its combination.
     return fault == AssemblyFault::CountMismatch ||
            (firstOfPoint && fault == AssemblyFault::CirUnreadable);
 }
@@ -69,6 +70,14 @@ PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry) {
     pair.txPoint = entry.singlePointIndex;
     pair.kind = entry.kind;
     return pair;
+}
+
+std::string pathKindFault(const tarvix::binary::PathFileEntry& entry) {
+    if (tarvix::binary::pathKindOf(entry.kind) != tarvix::binary::PathKind::Unknown) {
+        return {};
+    }
+    return "lists " + entry.fileName + " as kind " + std::to_string(entry.kind) +
+           ", which no path results file has";
 }
 
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
@@ -140,6 +149,12 @@ std::string PairExport::pathResultsOf(uint32_t point) const {
     return stream ? stream->name() : fallbackPathFile_;
 }
 
+ElementCounts PairExport::heldCounts(uint32_t point) const {
+    return {std::min(pair_.txElements, reader_.txElementCount(point)),
+            std::min(pair_.rxElements, reader_.rxElementCount(point)),
+            std::min(pair_.instances, reader_.instanceCount(point))};
+}
+
 bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
     BinaryOutputFileWrapper& wrapper = reader_.wrapper();
     const tarvix::binary::StationaryLocation* location =
@@ -148,17 +163,26 @@ bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
         point, location ? localPositionOf(wrapper, location->rxElements) : unknownPosition());
     PointSources sources;
     const std::vector<PathIdEntry> ids = pathIdsOf(point, sources);
+    sources.pathResults = pathResultsOf(point);
+    // Combinations the point's own file lacks cannot be read; a damaged header of the pair's
+    // first file may claim billions of them, so they are said once for the point.
+    const ElementCounts held = heldCounts(point);
+    const ElementCounts all{pair_.txElements, pair_.rxElements, pair_.instances};
+    if (held.txElements < all.txElements || held.rxElements < all.rxElements ||
+        held.instances < all.instances) {
+        reportMissingCombinations(point, held, all, sources, messages_);
+        ++report_.combinationsSkipped;
+    }
     // Without paths and identifiers no combination writes a file or a line.
     if (ids.empty() &&
-        reader_.pointHoldsNoPaths(point, pair_.txElements, pair_.rxElements, pair_.instances)) {
+        reader_.pointHoldsNoPaths(point, held.txElements, held.rxElements, held.instances)) {
         return true;
     }
-    sources.pathResults = pathResultsOf(point);
     bool written = true;
     bool first = true;
-    for (uint16_t e = 0; e < pair_.txElements; ++e) {
-        for (uint16_t f = 0; f < pair_.rxElements; ++f) {
-            for (uint16_t i = 0; i < pair_.instances; ++i) {
+    for (uint16_t e = 0; e < held.txElements; ++e) {
+        for (uint16_t f = 0; f < held.rxElements; ++f) {
+            for (uint16_t i = 0; i < held.instances; ++i) {
                 if (!exportCombination({point, e, f, i}, first, ids, sources, form, written)) {
                     return written;
                 }

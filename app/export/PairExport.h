@@ -23,6 +23,10 @@ struct DirectoryReport;
 
 // What the index says of an entry's pair: its set ids, transmitter point and kind.
 PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
+// Why a pair's walk cannot start from the entry: its kind is no kind of path results (the
+// reader passes such an entry over, but the walk would name the ".p2m" files by it). Empty
+// when it can.
+std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);
@@ -49,6 +53,8 @@ class PairExport {
   private:
     std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);
     std::string pathResultsOf(uint32_t point) const;
+    // The pair's counts, capped by those of the file holding the point.
+    ElementCounts heldCounts(uint32_t point) const;
     bool exportPoint(uint32_t point, OutputForm& form);
     // False (and the rest of the point skipped) after a fault of the point.
     bool exportCombination(const Combination& combination, bool firstOfPoint,

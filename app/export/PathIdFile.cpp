@@ -86,13 +86,19 @@ bool PathIdParser::feed(std::string_view bytes) {
 void PathIdParser::takeToken() {
     if (idDue_) {
         const std::optional<uint32_t> id = decimalId(token_);
-        ended_ = !id.has_value();
+        if (!id) {
+            // A well-formed file is pairs to its end: a line end damaged into a printable byte
+            // joins a word to the next identifier and shifts every later token by one.
+            damage_ = "no path identifier where pair " + std::to_string(pairs_ + 1) + " begins";
+            ended_ = true;
+        }
         pendingId_ = id.value_or(0);
         idDue_ = ended_;
     } else {
         if (isQueriedType(pendingId_)) {
             entries_.push_back({pendingId_, token_});
         }
+        ++pairs_;
         idDue_ = true;
     }
     token_.clear();
@@ -101,16 +107,14 @@ void PathIdParser::takeToken() {
 std::optional<std::vector<PathIdEntry>> PathIdParser::finish() {
     if (!ended_ && !token_.empty()) {
         damage_ = "ends inside its last token";
+    } else if (!ended_ && !idDue_) {
+        // As much a cut as one inside a token: the pair is incomplete.
+        damage_ = "ends after an identifier without its word";
     }
     if (!damage_.empty()) {
         return std::nullopt;
     }
-    // An identifier at the end without its word keeps an empty one.
-    if (!ended_ && !idDue_ && isQueriedType(pendingId_)) {
-        entries_.push_back({pendingId_, std::string()});
-    }
     ended_ = true;
-    idDue_ = true;
     return std::move(entries_);
 }
 

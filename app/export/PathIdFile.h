@@ -21,14 +21,15 @@ struct PathIdEntry {
 inline constexpr size_t kMaxPathIdToken = 4096;
 
 // Parses a path identifier text fed in pieces, holding no more than one token. Tokens are
-// separated by ASCII white space and taken in pairs: an unsigned decimal 32-bit identifier, then
-// a word. Only the path types the CIR and angle queries return are kept (specular 1, display 3,
-// diffuse_scattering 4), in text order, words as raw bytes. A token that is not such an
-// identifier where one is due ends the reading; the pairs read so far are kept. A token over
-// kMaxPathIdToken bytes, or a text ending inside a token (a cut file), makes it damaged.
+// separated by ASCII white space and taken in pairs to the end of the text: an unsigned decimal
+// 32-bit identifier, then a word. Only the path types the CIR and angle queries return are kept
+// (specular 1, display 3, diffuse_scattering 4), in text order, words as raw bytes. The text is
+// damaged (and the reading ends) at a token that is not such an identifier where one is due, at
+// a token over kMaxPathIdToken bytes, and when it ends inside a token or after an identifier
+// without its word (a cut file).
 class PathIdParser {
   public:
-    // False once the reading has ended (the rest of the text would change nothing).
+    // False once the text is found damaged (the rest of it would change nothing).
     bool feed(std::string_view bytes);
     // The pairs, once the text has ended; nullopt when it is damaged (damage() says how).
     std::optional<std::vector<PathIdEntry>> finish();
@@ -41,6 +42,7 @@ class PathIdParser {
     std::string token_;
     std::string damage_;
     uint32_t pendingId_ = 0;
+    uint64_t pairs_ = 0;  // read whole, kept or not
     bool idDue_ = true;
     bool ended_ = false;
 };

@@ -25,6 +25,13 @@ uint32_t toPathId(double value) {
     return value >= 0.0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0u;
 }
 
+std::string unreadableLine(const char* what, uint32_t point) {
+    std::ostringstream line;
+    line << "    Error: Unable to retrieve " << what << " data for rx point " << point
+         << "; exiting.";
+    return line.str();
+}
+
 // One combination's checks; each failing check says its line and its reason. Doubles are
 // written as the standard streams write them by default (%g, 6 significant digits); counts and
 // the identifier file's pathId as integers.
@@ -44,8 +51,7 @@ class Assembly {
     AssemblyFault unreadable(AssemblyFault fault, const char* what,
                              const tarvix::binary::ReadFailure& failure) {
         std::ostringstream line;
-        line << "    Error: Unable to retrieve " << what << " data for rx point " << point()
-             << "; exiting.";
+        line << unreadableLine(what, point());
         std::ostringstream why;
         if (!failure.reason.empty()) {
             why << failure.reason;
@@ -147,6 +153,16 @@ PathRecord toRecord(const CirRow& cir, const AngleRow& angles, const std::string
 }
 
 }  // namespace
+
+void reportMissingCombinations(uint32_t point, const ElementCounts& held, const ElementCounts& pair,
+                               const PointSources& sources, RunMessages& messages) {
+    std::ostringstream why;
+    why << "holds " << held.txElements << " tx elements, " << held.rxElements << " rx elements and "
+        << held.instances << " instances for rx point " << point << ", fewer than the pair's "
+        << pair.txElements << ", " << pair.rxElements << " and " << pair.instances;
+    messages.line(MessageKind::Error, unreadableLine("CIR", point));
+    messages.reason(sources.pathResults, why.str());
+}
 
 AssemblyFault assemblePathRecords(tarvix::binary::PathDataReader& reader,
                                   const std::vector<PathIdEntry>& entries,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@ struct PointSources {
     std::string pathResults;  // the path results file holding the point
     std::string pathIds;      // the point's ".p2m" file
 };
+
+// Element and instance counts: of a pair, or of the file holding one of its points.
+struct ElementCounts {
+    uint16_t txElements = 0;
+    uint16_t rxElements = 0;
+    uint16_t instances = 0;
+};
+
+// Says once, with the CIR line of a combination that cannot be read, that the file holding
+// receiver point `point` has fewer elements or instances than its pair (`held` against `pair`).
+void reportMissingCombinations(uint32_t point, const ElementCounts& held, const ElementCounts& pair,
+                               const PointSources& sources, RunMessages& messages);
 
 // The paths of one combination, checked against each other (CIR rows, angle rows, identifier
 // entries) and converted into records (replacing those given). Any inconsistency writes its one

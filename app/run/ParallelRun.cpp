@@ -276,13 +276,19 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
     first->pairOrdinal = pairOrdinal;
     first->gate.open();
     add({nullptr, [this, heading] { messages_.line(MessageKind::Heading, heading); }});
+    const std::string kindFault = pathKindFault(entry);
     try {
-        first->reader = readerFor(*directory->job, entry, first->diagnostics);
+        if (kindFault.empty()) {
+            first->reader = readerFor(*directory->job, entry, first->diagnostics);
+        }
     } catch (const std::bad_alloc&) {
         first->failure = "out of memory";
     }
     if (!first->reader || !first->reader->isValid()) {
-        if (first->reader) {
+        if (!kindFault.empty()) {
+            first->counted.directoryFailure(
+                {first->job->indexFilePath.toLocal8Bit().toStdString(), kindFault});
+        } else if (first->reader) {
             const tarvix::binary::ReadFailure& failure = first->reader->buildFailure();
             first->counted.directoryFailure(
                 {failure.file.empty() ? first->job->indexFilePath.toLocal8Bit().toStdString()

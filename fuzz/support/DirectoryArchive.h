@@ -19,6 +19,9 @@ struct ArchiveEntry {
 // [A-Za-z0-9._-] without a leading dot, so no entry escapes the directory or hides in it; any
 // other name becomes "fN".
 std::vector<ArchiveEntry> readArchive(const uint8_t* data, size_t size, size_t maxEntries);
+
+// The entries the whole-directory target reads from one input.
+inline constexpr size_t kMaxArchiveEntries = 64;
 std::vector<uint8_t> archiveBytes(const std::vector<ArchiveEntry>& entries);
 
 // Writes each entry into directory (which must exist); later entries replace earlier ones of

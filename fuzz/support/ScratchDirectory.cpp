@@ -15,9 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Scratch directories are named rayfold-fuzz-TARGET-PID; tmpfs when the machine has one.
+// Scratch directories are named rayfold-fuzz-TARGET-PID, under RAYFOLD_FUZZ_SCRATCH when it is
+// set (fuzz/run.sh gives each run its own), else on tmpfs when the machine has one.
 fs::path scratchRoot() {
     std::error_code error;
+    if (const char* root = std::getenv("RAYFOLD_FUZZ_SCRATCH"); root != nullptr && *root != '\0') {
+        return fs::path(root);
+    }
     return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 

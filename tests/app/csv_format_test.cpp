@@ -130,7 +130,7 @@ TEST(PathTypeName, EveryCode) {
     EXPECT_EQ(rayfold::pathTypeName(16), "any");
 }
 
-TEST(PathIds, PairsKeptByTypeAndReadingEndsAtABadIdentifier) {
+TEST(PathIds, PairsKeptByTypeInTextOrder) {
     const struct {
         const char* name;
         std::string text;
@@ -144,16 +144,9 @@ TEST(PathIds, PairsKeptByTypeAndReadingEndsAtABadIdentifier) {
         {"only types the queries leave out", "18 a 21 b 22 c 23 d\n", {}},
         {"empty", "", {}},
         {"white space only", " \n\n ", {}},
-        {"a word where an id is due", "17 a junk 33 b\n", {{17, "a"}}},
-        {"a signed id", "17 a +33 b\n", {{17, "a"}}},
-        {"a number with a tail", "17 a 33x b\n", {{17, "a"}}},
-        {"an id above 2^32 - 1", "17 a 4294967297 b\n", {{17, "a"}}},
         {"the largest id", "4294967283 a\n", {{4294967283u, "a"}}},
         {"leading zeros are decimal", "017 a\n", {{17, "a"}}},
-        {"an id without its word", "17 a 33\n", {{17, "a"}, {33, ""}}},
         {"high bytes in a word", "17 \xC3\xA9\xFF\n", {{17, "\xC3\xA9\xFF"}}},
-        // Nothing after the token that ends the reading is judged, a cut included.
-        {"a bad identifier before a cut", "17 a junk 33 b", {{17, "a"}}},
         {"a word of the largest size",
          "17 " + std::string(4096, 'w') + "\n",
          {{17, std::string(4096, 'w')}}},
@@ -163,16 +156,25 @@ TEST(PathIds, PairsKeptByTypeAndReadingEndsAtABadIdentifier) {
     }
 }
 
-// A cut copy would export its shortened last string as whole; a token no real file holds
-// would make the parser hold an unbounded token.
-TEST(PathIds, TextCutInsideATokenOrWithAnOversizedTokenIsDamaged) {
+// A cut copy would export its shortened last string as whole, or an empty one; a token no real
+// file holds would make the parser hold an unbounded token; a damaged line end joins a word to
+// the next identifier, so that a word comes where an identifier is due.
+TEST(PathIds, TextCutMisalignedOrWithAnOversizedTokenIsDamaged) {
     const struct {
         const char* name;
         std::string text;
     } cases[] = {
         {"cut inside the last word", "17 Tx-R-Rx\n33 Tx-R"},
         {"cut inside an identifier", "17 a\n3"},
-        {"cut inside the token that would end the reading", "17 a\njun"},
+        {"cut inside a word where an identifier is due", "17 a\njun"},
+        {"cut after an identifier and its blank", "17 a\n33 "},
+        {"cut right after an identifier", "17 a 33\n"},
+        {"a line end turned printable", "17 Tx-R-Rx&33 Tx-D-Rx\n"},
+        {"a word where an id is due", "17 a junk 33 b\n"},
+        {"a signed id", "17 a +33 b\n"},
+        {"a number with a tail", "17 a 33x b\n"},
+        {"an id above 2^32 - 1", "17 a 4294967297 b\n"},
+        {"a bad identifier before a cut", "17 a junk 33 b"},
         {"a word one byte over the limit", "17 " + std::string(4097, 'w') + "\n"},
         {"an identifier over the limit", std::string(5000, '1') + " a\n"},
     };

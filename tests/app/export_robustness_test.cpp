@@ -242,6 +242,48 @@ TEST_F(ExportRobustness, ClaimedCountsOfAPointWithPathsCostOneLine) {
     EXPECT_TRUE(csvFilesIn(directory).empty());
 }
 
+// The pair's counts come from the file of its first point: when that header claims 65535
+// elements and instances, a point of another file holding one of each lacks billions of
+// combinations. They are said once for the point, and the combination its file holds is
+// still written.
+TEST_F(ExportRobustness, CombinationsAPointsFileLacksCostOneLine) {
+    GeneratorOptions options = onePathPairs({pointToSet(1, 2)});
+    options.receiverPoints = 2;
+    options.pointsPerFile = 1;
+    const ResultSetGenerator generator(options);
+    const std::string directory = generate(generator, "lacks");
+    const std::string first = directory + "/paths.pair00.pts000000-000000.bin";
+    std::string bytes = readText(first);
+    // First point 0, last point 0, then the element and instance counts 1, 1, 1.
+    const std::string counts("\0\0\0\0\0\0\0\0\1\0\1\0\1\0", 14);
+    const size_t at = bytes.find(counts);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 8, 6, std::string(6, '\xFF'));
+    save("lacks/paths.pair00.pts000000-000000.bin",
+         std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+    const rayfold::test::Outcome run = runRayfold({directory});
+    // Once per walk of the pair (each of its path file entries walks it).
+    const size_t walks = occurrences(run.out, "  Processing binary paths file: ");
+    ASSERT_GE(walks, 1u);
+    for (int point = 0; point < 2; ++point) {
+        EXPECT_EQ(occurrences(run.out, "    Error: Unable to retrieve CIR data for rx point " +
+                                           std::to_string(point) + "; exiting.\n"),
+                  walks)
+            << run.out;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("rayfold: " + directory +
+                           "/paths.pair00.pts000001-000001.bin: holds 1 tx elements, 1 rx "
+                           "elements and 1 instances for rx point 1, fewer than the pair's "
+                           "65535, 65535 and 65535\n"),
+              std::string::npos)
+        << run.err;
+    const std::map<std::string, std::string> written{
+        {csvName(directory, 1, 2), ExportModel::csvText({onePath(2e-9)}, {{17, "Tx-R-Rx"}}, 0, 0)}};
+    EXPECT_EQ(csvFilesIn(directory), written);
+}
+
 // A cut inside the last point's list: that point fails once for all its 8 combinations, the
 // points before it are written, and the exit status says that something is missing.
 TEST_F(ExportRobustness, PathFileCutShortFailsItsLastPointOnce) {
@@ -354,6 +396,44 @@ TEST_F(ExportRobustness, AReaderThatCannotBeBuiltNamesTheFileAtFault) {
     EXPECT_EQ(occurrences(run.err, "\n"), 1u);
     EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(run.status, 1);
+}
+
+// An index entry of a kind or type that no path results file has: passed over, it would lose
+// its points without a word or name its ".p2m" files by the wrong kind. The directory fails
+// there, naming the index and the entry.
+TEST_F(ExportRobustness, AnIndexEntryOfUnknownKindOrTypeFailsTheDirectory) {
+    const struct {
+        const char* name;
+        size_t offset;  // after the entry's name: ids, point, two spare ints, kind, type
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"kind", 20, std::string("\x54\0\0\0", 4), "as kind 84, which no path results file has"},
+        {"type", 24, "\xC4", "with type code 196, neither s, t nor m"},
+    };
+    for (const auto& c : cases) {
+        const ResultSetGenerator generator(onePathPairs({pointToSet(1, 2), pointToSet(3, 2)}));
+        const std::string directory = generate(generator, c.name);
+        const std::string index = directory + "/results.bin.idx";
+        std::string bytes = readText(index);
+        const std::string entry = "paths.pair01.pts000000-000001.bin";
+        const size_t at = bytes.find(entry);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        bytes.replace(at + entry.size() + c.offset, c.bytes.size(), c.bytes);
+        save(std::string(c.name) + "/results.bin.idx",
+             std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+        const rayfold::test::Outcome run = runRayfold({directory});
+        EXPECT_EQ(run.status, 1) << c.name;
+        const std::string failure = "  Processing binary paths file: " + entry +
+                                    "\n  Error: Unable to write CSV files for: " + directory +
+                                    "\n\n";
+        ASSERT_GE(run.out.size(), failure.size()) << c.name;
+        EXPECT_EQ(run.out.substr(run.out.size() - failure.size()), failure) << c.name;
+        EXPECT_EQ(run.err, "rayfold: " + index + ": lists " + entry + " " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(csvFilesIn(directory).count(csvName(directory, 1, 1)), 1u) << c.name;
+    }
 }
 
 }  // namespace

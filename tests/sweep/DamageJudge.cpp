@@ -47,6 +47,21 @@ bool equalOutside(const Rows& clean, const Rows& written, size_t row,
     return true;
 }
 
+// CSV rows are written without quoting, so a comma in a damaged interaction string splits its
+// field: the row's surplus fields are put back into it.
+void joinInteractions(Rows& rows, size_t row, size_t width) {
+    if (row >= rows.size() || rows[row].size() <= width) {
+        return;
+    }
+    auto& fields = rows[row];
+    const auto first = fields.begin() + InteractionsColumn;
+    const auto last = first + static_cast<std::ptrdiff_t>(fields.size() - width);
+    for (auto field = first + 1; field <= last; ++field) {
+        *first += "," + *field;
+    }
+    fields.erase(first + 1, last + 1);
+}
+
 // An identifier may change, add or drop the row it is in.
 bool equalBesideRow(Rows clean, Rows written, size_t row) {
     if (written.size() + 1 == clean.size() && row < clean.size()) {
@@ -131,9 +146,12 @@ std::optional<std::string> DamageJudge::compare(const std::string& name, const s
         return std::nullopt;
     }
     const Rows cleanRows = csvRows(clean);
-    const Rows writtenRows = csvRows(written);
+    Rows writtenRows = csvRows(written);
     const bool headerKept = written.compare(0, written.find('\n'), clean, 0, clean.find('\n')) == 0;
     if (headerKept && feed && contains(feed->csvNames, name)) {
+        if (feed->kind == Feed::Value && contains(feed->columns, int{InteractionsColumn})) {
+            joinInteractions(writtenRows, feed->row, kColumnCount);
+        }
         if (feed->kind == Feed::Value &&
             equalOutside(cleanRows, writtenRows, feed->row, feed->columns)) {
             return std::nullopt;

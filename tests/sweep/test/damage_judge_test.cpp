@@ -106,6 +106,25 @@ TEST(DamageJudgeTest, AllowsOnlyTheFieldsTheDamagedValueFeeds) {
     }
 }
 
+// Rows carry no quoting: a comma damaged into an interaction string splits that field alone.
+TEST(DamageJudgeTest, ACommaInADamagedWordFeedsOnlyItsField) {
+    const std::string ids = "pathids.txSet001.txPt001.rxSet002.rxPt001.p2m";
+    const std::string text = "17 Tx-R-Rx\n";
+    const std::map<std::string, std::vector<uint8_t>> files{{"paths.bin", onePathFile()},
+                                                            {ids, {text.begin(), text.end()}}};
+    const std::map<std::string, std::string> clean{{kCsv, kCleanText}};
+    const StoredValues values{files, {{"paths.bin", {kCsv}}}, clean};
+    const DamageJudge judge{clean, values, {"paths.bin", ids}, Limits{}};
+    ExportOutcome exitedOk;
+    exitedOk.status = 0;
+    // Byte 6 is the R of "Tx-R-Rx".
+    const Damage comma{ids, Damage::Flip, 0, 6, 'R' ^ ','};
+    const std::string split = kHeader + "17,Tx-,-Rx,specular,-60,10,1e-06,1,2,3,4\n";
+    const std::string splitAndPhase = kHeader + "17,Tx-,-Rx,specular,-60,11,1e-06,1,2,3,4\n";
+    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, split}}, {}).size(), 0u);
+    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, splitAndPhase}}, {}).size(), 1u);
+}
+
 TEST(DamageJudgeTest, ReportsBoundsAndLeftovers) {
     const Fixture f;
     const Damage cut{"paths.bin", Damage::Cut, 100, 0, 0};
