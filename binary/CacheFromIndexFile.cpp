@@ -446,13 +446,13 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
             readTimeSeriesPathsHeader(*stream);
         } else {
             // Its points would be left out without a word.
-            return fail(DiagnosticKind::Error,
-                        QString("Error: buildCacheFromIndexFile() paths %1 of unknown type")
-                            .arg(listedName(entry.fileName)),
-                        indexPath_,
-                        "lists " + local8Bit(listedName(entry.fileName)) + " with type code " +
-                            std::to_string(static_cast<unsigned char>(entry.typeChar)) +
-                            ", neither s, t nor m");
+            return w_.fail(DiagnosticKind::Error,
+                           QString("Error: buildCacheFromIndexFile() paths %1 of unknown type")
+                               .arg(listedName(entry.fileName)),
+                           w_.indexPath_,
+                           "lists " + local8Bit(listedName(entry.fileName)) + " with type code " +
+                               std::to_string(static_cast<unsigned char>(entry.typeChar)) +
+                               ", neither s, t nor m");
         }
     }
     return true;
