@@ -60,7 +60,7 @@ GeneratorOptions optionsFrom(FuzzedDataProvider& in) {
     options.seed = in.ConsumeIntegral<uint8_t>();
     const size_t pairs = in.ConsumeIntegralInRange<size_t>(1, 2);
     for (size_t p = 0; p < pairs; ++p) {
-        tarvix::writer::PairSpec pair;
+        tarvix::writer::GeneratedPair pair;
         pair.kind = in.PickValueInArray({1, 8, 9});
         pair.txSetId = setId(in);
         pair.rxSetId = pair.kind == 8 ? pair.txSetId : setId(in);

@@ -33,9 +33,6 @@ struct GeneratedPair {
     std::optional<uint16_t> instances;
 };
 
-// The former name, until the fuzz targets move over.
-using PairSpec = GeneratedPair;
-
 // One propagation path as the path file holds it.
 struct GeneratedPath {
     uint32_t pathId = 0;  // low 4 bits: path type
