@@ -5,11 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <rayfold/binary/PathResults.h>
+#include <rayfold/binary/RegularFile.h>
 
 namespace rayfold {
 
@@ -37,23 +36,6 @@ bool isQueriedType(uint32_t pathId) {
     return type == tarvix::binary::SpecularPath || type == tarvix::binary::DisplayPath ||
            type == tarvix::binary::DiffuseScatteringPath;
 }
-
-// Owns one descriptor.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 PathIdRead unusable(std::string reason) {
     PathIdRead read;
@@ -125,15 +107,14 @@ std::optional<std::vector<PathIdEntry>> parsePathIds(std::string_view text) {
 }
 
 PathIdRead readPathIdFile(const std::string& path) {
-    // Non-blocking, so that a FIFO fails here instead of waiting for a writer.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        return errno == ENOENT ? PathIdRead{} : unusable(std::strerror(errno));
+    const tarvix::binary::OpenedForReading opened = tarvix::binary::openForReading(path);
+    if (!opened.file.isOpen()) {
+        return opened.error == ENOENT ? PathIdRead{} : unusable(std::strerror(opened.error));
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return unusable("not a regular file");
+    if (!opened.isRegular()) {
+        return unusable(tarvix::binary::kNotARegularFile);
     }
+    const tarvix::binary::FileDescriptor& file = opened.file;
     PathIdParser parser;
     char piece[kReadPiece];
     while (true) {
