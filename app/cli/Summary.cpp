@@ -48,12 +48,7 @@ QJsonObject totalsObject(const RunReport& report) {
     for (const DirectoryReport& directory : report.directories) {
         loaded += directory.loaded ? 1 : 0;
         exported += directory.exported ? 1 : 0;
-        sum.pairs += directory.pairs;
-        sum.receiverPoints += directory.receiverPoints;
-        sum.filesWritten += directory.filesWritten;
-        sum.combinationsSkipped += directory.combinationsSkipped;
-        sum.warnings += directory.warnings;
-        sum.bytesWritten += directory.bytesWritten;
+        sum.addCounts(directory);
         sum.seconds += directory.seconds;
         errors += directory.errors.size();
     }

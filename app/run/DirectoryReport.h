@@ -27,6 +27,16 @@ struct DirectoryReport {
     double seconds = 0;
     std::vector<FileError> errors;
 
+    // Adds the counts of other (pairs to bytes written), not its flags, time or errors.
+    void addCounts(const DirectoryReport& other) {
+        pairs += other.pairs;
+        receiverPoints += other.receiverPoints;
+        filesWritten += other.filesWritten;
+        combinationsSkipped += other.combinationsSkipped;
+        warnings += other.warnings;
+        bytesWritten += other.bytesWritten;
+    }
+
     // Everything that should have been written was; warnings do not count.
     bool complete() const { return loaded && exported && combinationsSkipped == 0; }
 };

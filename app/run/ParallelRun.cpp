@@ -36,12 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kMinimumRangePoints = 256;
 
 void addCounts(DirectoryReport& into, const DirectoryReport& counts) {
-    into.pairs += counts.pairs;
-    into.receiverPoints += counts.receiverPoints;
-    into.filesWritten += counts.filesWritten;
-    into.combinationsSkipped += counts.combinationsSkipped;
-    into.warnings += counts.warnings;
-    into.bytesWritten += counts.bytesWritten;
+    into.addCounts(counts);
     into.errors.insert(into.errors.end(), counts.errors.begin(), counts.errors.end());
 }
 
