@@ -54,6 +54,15 @@ void Console::line(MessageKind kind, std::string_view text) {
     }
 }
 
+// Written whole when every line of it would be written as it is.
+void Console::lines(MessageKind kind, std::string_view block) {
+    if (quiet_ || (erase_ && eraseForOutput_)) {
+        RunMessages::lines(kind, block);
+        return;
+    }
+    std::fwrite(block.data(), 1, block.size(), out_);
+}
+
 void Console::reason(std::string_view path, std::string_view why) {
     // Standard output first, so that a log that merges both streams keeps their order.
     flush();

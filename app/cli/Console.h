@@ -22,6 +22,7 @@ class Console : public RunMessages {
 
     void line(MessageKind kind, std::string_view text) override;
     void reason(std::string_view path, std::string_view why) override;
+    void lines(MessageKind kind, std::string_view block) override;
 
     void printBanner();
     // The text of a run without directories: banner, what rayfold does, the usage line.

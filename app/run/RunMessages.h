@@ -21,6 +21,9 @@ class RunMessages {
 
     virtual void line(MessageKind kind, std::string_view text) = 0;
     virtual void reason(std::string_view path, std::string_view why) = 0;
+    // Lines of one kind at once, each ended by its line feed and holding no other (what a log
+    // tells again): line by line, unless a receiver takes them whole.
+    virtual void lines(MessageKind kind, std::string_view block);
 };
 
 }  // namespace rayfold
