@@ -61,7 +61,8 @@ PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode
     : indexFilePath_(indexFilePath),
       wrapper_(indexFilePath, buildMode, txSetId, rxSetId, txPoint, rxPoint, diagnostics,
                pathReads),
-      buildMode_(buildMode) {}
+      buildMode_(buildMode),
+      pathReads_(pathReads) {}
 
 PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                                int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages)
@@ -143,11 +144,18 @@ PathDataReader::CachedFile* PathDataReader::findPathResults(uint32_t point, Bina
         file.header.inputPowerTable = inputPowerTable();
         found = files_.emplace(stream, std::move(file)).first;
     }
-    // Only the file in use keeps its loaded list, so memory does not grow with the file count.
+    // Only the file in use keeps its loaded list, so memory does not grow with the file count;
+    // read forward, a file left behind is not asked again and keeps nothing, not even its
+    // point offsets.
     if (lastFile_ != nullptr && lastFile_ != &found->second) {
-        lastFile_->block = PathListBlock();
+        if (pathReads_ == ReadPattern::Forward) {
+            files_.erase(lastStream_);
+        } else {
+            lastFile_->block = PathListBlock();
+        }
     }
     lastFile_ = &found->second;
+    lastStream_ = stream;
     return lastFile_;
 }
 

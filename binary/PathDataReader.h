@@ -17,9 +17,10 @@
 namespace tarvix::binary {
 
 // The reader over one transmitter/receiver set pair's path results: owns the wrapper (which owns
-// the open files), one cached PathResultsHeader per open path results stream, and the last
-// loaded point list per stream, so that the queries of one receiver point (every element pair
-// and instance, CIR then angles) read the file once and move every stream forward only.
+// the open files), one cached PathResultsHeader per path results file it has read (read
+// Forward: only the file in use), and the last loaded point list, so that the queries of one
+// receiver point (every element pair and instance, CIR then angles) read the file once and move
+// every stream forward only.
 class PathDataReader {
   public:
     // Builds the wrapper over the pair (txSetId, rxSetId) of the index at indexFilePath;
@@ -118,9 +119,11 @@ class PathDataReader {
     ReadFailure lastFailure_;
     // Keys identify the wrapper's streams; they are never dereferenced through the map.
     std::map<const BinaryStream*, CachedFile> files_;
-    CachedFile* lastFile_ = nullptr;  // the one whose block may hold a list
+    CachedFile* lastFile_ = nullptr;            // the one whose block may hold a list
+    const BinaryStream* lastStream_ = nullptr;  // its key
     BinaryOutputFileWrapper wrapper_;
     BuildMode buildMode_ = BuildMode::BinaryIndex;
+    ReadPattern pathReads_ = ReadPattern::Anywhere;
 };
 
 }  // namespace tarvix::binary

@@ -67,24 +67,30 @@ void expectPointReads(PathDataReader& reader, uint32_t point) {
 TEST_F(OpenPathFilesTest, PairSplitOverManyFilesReadsWithBoundedDescriptors) {
     constexpr uint32_t kFiles = 100;
     constexpr uint32_t kPoints = kFiles * kPointsPerFile;
-    for (bool gzip : {false, true}) {
-        SCOPED_TRACE(gzip ? "gzip" : "plain");
-        const QString index = QString::fromStdString(splitSet(kFiles, gzip));
-        const size_t before = openDescriptorCount();
-        QString messages;
-        PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, &messages);
-        ASSERT_TRUE(reader.isValid()) << messages.toStdString();
-        size_t peak = openDescriptorCount() - before;
-        EXPECT_EQ(peak, binary::BinaryOutputFileWrapper::maxOpenPathFiles);
-        // In file order, then hopping 67 points at a time, so that every file is closed and
-        // opened again, some in the middle of their data.
-        for (uint32_t k = 0; k < 2 * kPoints; ++k) {
-            const uint32_t point = k < kPoints ? k : (k * 67) % kPoints;
-            expectPointReads(reader, point);
-            peak = std::max(peak, openDescriptorCount() - before);
+    // A reader told of reads forward keeps nothing of the files it left, and still answers for
+    // them when asked after all.
+    for (const auto pattern : {binary::ReadPattern::Anywhere, binary::ReadPattern::Forward}) {
+        for (bool gzip : {false, true}) {
+            SCOPED_TRACE(gzip ? "gzip" : "plain");
+            SCOPED_TRACE(pattern == binary::ReadPattern::Forward ? "forward" : "anywhere");
+            const QString index = QString::fromStdString(splitSet(kFiles, gzip));
+            const size_t before = openDescriptorCount();
+            binary::DiagnosticLog messages;
+            PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, messages,
+                                  pattern);
+            ASSERT_TRUE(reader.isValid()) << reader.buildFailure().reason;
+            size_t peak = openDescriptorCount() - before;
+            EXPECT_EQ(peak, binary::BinaryOutputFileWrapper::maxOpenPathFiles);
+            // In file order, then hopping 67 points at a time, so that every file is closed and
+            // opened again, some in the middle of their data.
+            for (uint32_t k = 0; k < 2 * kPoints; ++k) {
+                const uint32_t point = k < kPoints ? k : (k * 67) % kPoints;
+                expectPointReads(reader, point);
+                peak = std::max(peak, openDescriptorCount() - before);
+            }
+            EXPECT_EQ(peak, binary::BinaryOutputFileWrapper::maxOpenPathFiles);
+            EXPECT_EQ(reader.wrapper().openPathFileCount(), peak);
         }
-        EXPECT_EQ(peak, binary::BinaryOutputFileWrapper::maxOpenPathFiles);
-        EXPECT_EQ(reader.wrapper().openPathFileCount(), peak);
     }
 }
 
@@ -115,6 +121,36 @@ TEST_F(OpenPathFilesTest, MemoryBeyondTheOpenFilesHoldsNoBuffers) {
         GTEST_SKIP() << "the allocator reports no figures";
     }
     EXPECT_LT(many, few + 120 * kBytesPerFileAtMost) << few << " " << many;
+}
+
+TEST_F(OpenPathFilesTest, AReaderReadForwardKeepsNoOffsetsOfTheFilesItLeft) {
+    // Eight files of 4,000 points: every file's offsets, kept, take far more than one file's.
+    constexpr uint32_t kFiles = 8;
+    constexpr uint32_t kPoints = 4000;
+    ResultSetWriter set(dir_);
+    set.addPointToSetBase(kFiles * kPoints);
+    for (uint32_t k = 0; k < kFiles; ++k) {
+        set.addPaths(pathFileName(k), 1, 2, binary::PointToSetPathResults,
+                     ResultSetWriter::pathFile(k * kPoints, kPoints, {1, 4}));
+    }
+    const QString index = QString::fromStdString(set.saveIndex());
+    const auto heapAfterReading = [&](binary::ReadPattern pattern) {
+        const size_t start = heapInUse();
+        binary::DiagnosticLog messages;
+        PathDataReader reader(index, binary::BuildMode::BinaryIndex, 1, 2, -1, -1, messages,
+                              pattern);
+        for (uint32_t p = 0; p < kFiles * kPoints; ++p) {
+            expectPointReads(reader, p);
+        }
+        return heapInUse() - start;
+    };
+    const size_t anywhere = heapAfterReading(binary::ReadPattern::Anywhere);
+    const size_t forward = heapAfterReading(binary::ReadPattern::Forward);
+    if (anywhere == 0) {
+        GTEST_SKIP() << "the allocator reports no figures";
+    }
+    const size_t oneFileOfOffsets = kPoints * sizeof(uint32_t);
+    EXPECT_LT(forward + (kFiles - 2) * oneFileOfOffsets, anywhere) << forward << " " << anywhere;
 }
 
 struct ChangeCase {
