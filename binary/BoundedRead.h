@@ -11,13 +11,14 @@ namespace tarvix::binary {
 // Reading of counted lists and strings that never trusts a count beyond the data: storage is
 // reserved only as far as the file can hold, and reading stops where the data ends. An entry
 // that the data cuts short is not kept.
-template <typename T, typename ReadOne>
-void readBoundedList(BinaryStream& stream, uint64_t count, size_t minEntryBytes,
-                     std::vector<T>& list, ReadOne readOne) {
+// List: a std::vector or a list with the same clear, reserve and push_back.
+template <typename List, typename ReadOne>
+void readBoundedList(BinaryStream& stream, uint64_t count, size_t minEntryBytes, List& list,
+                     ReadOne readOne) {
     list.clear();
     list.reserve(stream.boundedCount(count, minEntryBytes));
     for (uint64_t i = 0; i < count && !stream.shortRead(); ++i) {
-        T entry{};
+        typename List::value_type entry{};
         readOne(entry);
         if (stream.shortRead()) {
             break;
@@ -27,8 +28,9 @@ void readBoundedList(BinaryStream& stream, uint64_t count, size_t minEntryBytes,
 }
 
 // count values of a trivially copyable type, read as far as the data goes.
-template <typename T>
-void readBoundedValues(BinaryStream& stream, uint64_t count, std::vector<T>& values) {
+template <typename List>
+void readBoundedValues(BinaryStream& stream, uint64_t count, List& values) {
+    using T = typename List::value_type;
     readBoundedList(stream, count, sizeof(T), values, [&](T& value) { stream.readValue(value); });
 }
 

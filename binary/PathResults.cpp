@@ -103,7 +103,7 @@ PathResultsHeader readPathResultsHeader(BinaryStream& stream) {
     header.truncated = stream.shortRead();
     header.dataEnd = stream.dataSize();
     // Written files list their points in order; only others need the order spelt out.
-    if (!std::is_sorted(header.pointOffsets.begin(), header.pointOffsets.end())) {
+    if (!header.pointOffsets.ascending()) {
         header.offsetOrder.resize(header.pointOffsets.size());
         std::iota(header.offsetOrder.begin(), header.offsetOrder.end(), 0u);
         std::stable_sort(header.offsetOrder.begin(), header.offsetOrder.end(),

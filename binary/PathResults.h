@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <rayfold/binary/PointOffsets.h>
 #include <rayfold/binary/ResultRows.h>
 
 namespace tarvix::binary {
@@ -48,7 +49,7 @@ struct PathResultsHeader {
     uint16_t instanceCount = 0;
     // Absolute offset of the path list of point firstPoint + k. Holds only the entries the file
     // actually contains, so it can be shorter than pointCount().
-    std::vector<uint64_t> pointOffsets;
+    PointOffsets pointOffsets;
     uint64_t trailer = 0;
     // Input power (W) per instance; empty after reading, filled by the query layer. Only the
     // channel matrix uses it.

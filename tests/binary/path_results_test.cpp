@@ -99,7 +99,7 @@ TEST(PathResults, RecordGeometryMatchesHandComputedOffsets) {
     EXPECT_FALSE(header.truncated);
     EXPECT_EQ(header.kindName, "PointToSetPathResults");
     EXPECT_EQ(header.recordBytes(), 776u);
-    ASSERT_EQ(header.pointOffsets, std::vector<uint64_t>{listAt});
+    ASSERT_EQ(header.pointOffsets.values(), std::vector<uint64_t>{listAt});
 
     ResultRows rows;
     ASSERT_TRUE(binary::readCirRows(header, *stream, listAt, 1, 2, 3, {}, rows));
@@ -356,7 +356,7 @@ TEST(PathResults, LegacyHeaders) {
         EXPECT_EQ(header.ident3, 0x3333);
         EXPECT_EQ(header.firstPoint, 7u);
         EXPECT_EQ(header.lastPoint, 7u);
-        EXPECT_EQ(header.pointOffsets, std::vector<uint64_t>{48});
+        EXPECT_EQ(header.pointOffsets.values(), std::vector<uint64_t>{48});
         EXPECT_EQ(header.trailer, 0x0123456789ABCDEFull);
         EXPECT_FALSE(header.truncated);
 
@@ -400,7 +400,7 @@ TEST(PathResults, CurrentHeaderPrintsNothingAndSkipsSevenReservedBytes) {
     EXPECT_EQ(header.lastPoint, 11u);
     // Preamble 9 + 1 + 2 + 22 + 2, fixed 22, reserved 7, two offsets, trailer.
     const uint64_t first = 36 + 29 + 16 + 8;
-    EXPECT_EQ(header.pointOffsets, (std::vector<uint64_t>{first, first + 4 + 64}));
+    EXPECT_EQ(header.pointOffsets.values(), (std::vector<uint64_t>{first, first + 4 + 64}));
     EXPECT_EQ(header.trailer, 42u);
 }
 
@@ -411,7 +411,7 @@ TEST(PathResults, GzipReadsLikePlainInAnyPointOrder) {
     auto gzip = openBytes(bytes, "order", true);
     const auto plainHeader = binary::readPathResultsHeader(*plain);
     const auto gzipHeader = binary::readPathResultsHeader(*gzip);
-    ASSERT_EQ(gzipHeader.pointOffsets, plainHeader.pointOffsets);
+    ASSERT_EQ(gzipHeader.pointOffsets.values(), plainHeader.pointOffsets.values());
     // Descending, then ascending: backward seeks must not disturb the results.
     for (size_t pass = 0; pass < 2; ++pass) {
         for (size_t n = 0; n < 4; ++n) {
@@ -513,7 +513,7 @@ TEST(PathResults, CountsBeyondTheDataFailWithoutAllocatingForThem) {
         for (const bool gzip : {false, true}) {
             auto stream = openBytes(bytes, "hostile_count", gzip);
             const auto header = binary::readPathResultsHeader(*stream);
-            ASSERT_EQ(header.pointOffsets, std::vector<uint64_t>{countAt});
+            ASSERT_EQ(header.pointOffsets.values(), std::vector<uint64_t>{countAt});
             PathListBlock block;
             EXPECT_FALSE(block.load(*stream, header, countAt)) << c.count << " gzip " << gzip;
             EXPECT_TRUE(block.loadedFrom(countAt));
@@ -646,6 +646,11 @@ TEST(PathResults, ListRoomEndsAtTheNextGreaterOffset) {
     ByteWriter inside;
     inside.bytes() = clean;
     inside.patch<uint64_t>(kOffsetsAt + 8, offsetOf(0) + 100);
+    // Kept whole, not cut to 32 bits (which would land on the point's own list).
+    const uint64_t beyond4GiB = (uint64_t{1} << 32) + offsetOf(1);
+    ByteWriter far;
+    far.bytes() = clean;
+    far.patch<uint64_t>(kOffsetsAt + 8, beyond4GiB);
 
     struct Case {
         const char* what;
@@ -658,6 +663,9 @@ TEST(PathResults, ListRoomEndsAtTheNextGreaterOffset) {
         {"offset inside a list",
          inside.bytes(),
          {"path list of point 12 runs into point 13", std::nullopt, "", ""}},
+        {"offset beyond 4 GiB",
+         far.bytes(),
+         {"", "path list of point 13 runs past the end of the data", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
