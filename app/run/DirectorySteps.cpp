@@ -12,6 +12,7 @@
 #include "app/Hdf5Export.h"
 #include "app/run/FileErrors.h"
 #include "app/run/OutputFolders.h"
+#include "app/run/WorkPlan.h"
 
 namespace rayfold {
 
@@ -53,7 +54,7 @@ bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report
 bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
                   DirectoryReport& report, RunProgress& progress) {
     return options.format == OutputFormat::Hdf5
-               ? exportResultSetHdf5(set, messages, report, progress)
+               ? exportResultSetHdf5(set, messages, report, progress, workersOf(options))
                : exportResultSet(set, messages, report, progress);
 }
 
