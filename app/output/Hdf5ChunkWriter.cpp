@@ -1,5 +1,6 @@
 #include "app/output/Hdf5ChunkWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -11,6 +12,9 @@
 namespace rayfold {
 
 namespace {
+
+// More threads would wait for the pairs that fill their chunks.
+constexpr unsigned kMostThreads = 8;
 
 // Dirty pages beyond this are handed to the disk.
 constexpr size_t kWriteBackBytes = size_t{16} << 20;
@@ -55,9 +59,9 @@ bool Hdf5ChunkWriter::threaded() {
 }
 
 Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads)
-    : depth_(size_t{threads == 0 ? 1u : threads} + 2) {
+    : depth_(size_t{std::clamp(threads, 1u, kMostThreads)} + 2) {
     if (threaded()) {
-        for (unsigned t = 0; t < (threads == 0 ? 1u : threads); ++t) {
+        for (unsigned t = 0; t < std::clamp(threads, 1u, kMostThreads); ++t) {
             threads_.emplace_back([this] { run(); });
         }
     }
@@ -113,13 +117,18 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
         return !failed_;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.size() < depth_; });
+    changed_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
     ++pending_[block.dataset];
+    // A spare of the block's own size: a larger one would sit mostly unused in a smaller column.
+    const size_t capacity = block.data.capacity();
     waiting_.push_back(std::move(block));
     next.clear();
-    if (!spare_.empty()) {
-        next = std::move(spare_.back());
-        spare_.pop_back();
+    const auto spare = std::find_if(spare_.begin(), spare_.end(), [capacity](const auto& buffer) {
+        return buffer.capacity() == capacity;
+    });
+    if (spare != spare_.end()) {
+        next = std::move(*spare);
+        spare_.erase(spare);
     }
     const bool ok = !failed_;
     lock.unlock();
@@ -149,7 +158,8 @@ void Hdf5ChunkWriter::finish(Hdf5RowBlock& block, bool written) {
         pending_.erase(found);
     }
     block.data.clear();
-    if (spare_.size() < depth_) {
+    // Buffers held here, waiting, being written or spare, stay within depth.
+    if (waiting_.size() + busy_ + spare_.size() < depth_) {
         spare_.push_back(std::move(block.data));
     }
 }
@@ -166,10 +176,12 @@ void Hdf5ChunkWriter::run() {
         }
         Hdf5RowBlock block = std::move(waiting_.front());
         waiting_.pop_front();
+        ++busy_;
         lock.unlock();
         changed_.notify_all();
         const bool written = write(block, scratch);
         lock.lock();
+        --busy_;
         finish(block, written);
         changed_.notify_all();
     }

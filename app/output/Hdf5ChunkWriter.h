@@ -35,8 +35,8 @@ struct Hdf5RowBlock {
 
 // Writes blocks of rows on threads of their own, so that compressing chunks overlaps with
 // reading the next ones and with each other: HDF5 runs its filters under its one lock, so
-// stored blocks are compressed outside it. At most `depth` blocks wait at a time: memory stays
-// bounded and a caller that outruns the disk waits. Without HDF5's thread-safe build every block
+// stored blocks are compressed outside it. At most a few blocks more than threads are held at
+// a time: memory stays bounded and a caller that outruns the compression waits. Without HDF5's thread-safe build every block
 // is written at once on the caller's thread.
 class Hdf5ChunkWriter {
   public:
@@ -77,6 +77,7 @@ class Hdf5ChunkWriter {
     std::map<hid_t, size_t> pending_;  // blocks given and not yet written, per dataset
     std::vector<std::vector<unsigned char>> spare_;
     Scratch callerScratch_;  // without threads
+    size_t busy_ = 0;  // blocks being written
     int descriptor_ = -1;
     size_t unsynced_ = 0;  // bytes stored since the last hand-over to the disk
     bool stopping_ = false;
