@@ -36,8 +36,8 @@ struct Hdf5RowBlock {
 // Writes blocks of rows on threads of their own, so that compressing chunks overlaps with
 // reading the next ones and with each other: HDF5 runs its filters under its one lock, so
 // stored blocks are compressed outside it. At most a few blocks more than threads are held at
-// a time: memory stays bounded and a caller that outruns the compression waits. Without HDF5's thread-safe build every block
-// is written at once on the caller's thread.
+// a time: memory stays bounded and a caller that outruns the compression waits. Without HDF5's
+// thread-safe build every block is written at once on the caller's thread.
 class Hdf5ChunkWriter {
   public:
     explicit Hdf5ChunkWriter(unsigned threads = 1);
