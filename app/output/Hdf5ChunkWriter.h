@@ -77,7 +77,7 @@ class Hdf5ChunkWriter {
     std::map<hid_t, size_t> pending_;  // blocks given and not yet written, per dataset
     std::vector<std::vector<unsigned char>> spare_;
     Scratch callerScratch_;  // without threads
-    size_t busy_ = 0;  // blocks being written
+    size_t busy_ = 0;        // blocks being written
     int descriptor_ = -1;
     size_t unsynced_ = 0;  // bytes stored since the last hand-over to the disk
     bool stopping_ = false;
