@@ -76,7 +76,9 @@ bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryR
     }
     Hdf5PairForms forms(output);
     // The walk's own failures have their lines already; a form that failed has not.
-    const bool walked = exportEachPairOnce(set, forms, messages, report, progress, workers);
+    // Without HDF5's thread-safe build only one thread may call it.
+    const unsigned pairWorkers = Hdf5ChunkWriter::threaded() ? workers : 1;
+    const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
     if (!walked && output.failure().empty()) {
         report.exported = false;
         return false;
