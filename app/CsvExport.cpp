@@ -1,8 +1,6 @@
 #include "app/CsvExport.h"
 
-#include <exception>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
 #include "app/output/ResultFileName.h"
+#include "app/run/CurrentFailure.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
@@ -125,12 +124,8 @@ bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& me
     const std::string directory = localPath(set.directory);
     try {
         report.exported = exportEntries(set, form, messages, report);
-    } catch (const std::bad_alloc&) {
-        messages.directoryFailure({directory, "out of memory"});
-    } catch (const std::exception& error) {
-        messages.directoryFailure({directory, error.what()});
     } catch (...) {
-        messages.directoryFailure({directory, "unexpected failure"});
+        messages.directoryFailure({directory, currentFailure()});
     }
     return report.exported;
 }

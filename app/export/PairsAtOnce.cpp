@@ -4,9 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <exception>
 #include <future>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairsSeen.h"
 #include "app/output/OutputForm.h"
+#include "app/run/CurrentFailure.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
@@ -80,12 +79,8 @@ void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, 
         task.form = forms.formForPair();
         ProgressForm watched(*task.form, task.walked, 1);
         task.outcome = exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
-    } catch (const std::bad_alloc&) {
-        task.failure = "out of memory";
-    } catch (const std::exception& error) {
-        task.failure = error.what();
     } catch (...) {
-        task.failure = "unexpected failure";
+        task.failure = currentFailure();
     }
     task.done.set_value();
 }
@@ -227,10 +222,8 @@ bool exportEachPairOnce(const ResultSet& set, PairForms& forms, RunMessages& mes
     }
     try {
         report.exported = PairsAtOnceWalk(set, forms, messages, report, progress, workers).run();
-    } catch (const std::bad_alloc&) {
-        DirectoryMessages(messages, report).directoryFailure({localPathOf(set), "out of memory"});
-    } catch (const std::exception& error) {
-        DirectoryMessages(messages, report).directoryFailure({localPathOf(set), error.what()});
+    } catch (...) {
+        DirectoryMessages(messages, report).directoryFailure({localPathOf(set), currentFailure()});
     }
     return report.exported;
 }

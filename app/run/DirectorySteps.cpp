@@ -1,8 +1,6 @@
 #include "app/run/DirectorySteps.h"
 
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 #include <QDir>
@@ -10,6 +8,7 @@
 
 #include "app/CsvExport.h"
 #include "app/Hdf5Export.h"
+#include "app/run/CurrentFailure.h"
 #include "app/run/FileErrors.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/WorkPlan.h"
@@ -43,10 +42,8 @@ bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryRep
 bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
     try {
         return loadResultSet(set, messages, report);
-    } catch (const std::bad_alloc&) {
-        recordFileError(messages, report, report.directory, "out of memory");
-    } catch (const std::exception& error) {
-        recordFileError(messages, report, report.directory, error.what());
+    } catch (...) {
+        recordFileError(messages, report, report.directory, currentFailure());
     }
     return false;
 }
