@@ -1,9 +1,9 @@
 // CSV writing: a well-formed result set from the generator, with values, identifiers and
 // ".p2m" texts from the fuzzer's bytes and set ids that may give two pairs the same CSV names,
-// exported twice into a tmpfs directory. Before the second export some CSV files are replaced
-// by a directory or by a file that must be rewritten. Every CSV file must start with the header
-// and end with a whole row; a directory at a CSV name stays a directory; the export leaves no
-// file but its CSV files behind.
+// exported twice into a tmpfs directory (with one worker, or with two). Before the second export
+// some CSV files are replaced by a directory or by a file that must be rewritten. Every CSV file
+// must start with the header and end with a whole row; a directory at a CSV name stays a directory;
+// the export leaves no file but its CSV files behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "app/output/CsvRow.h"
-#include "app/run/Run.h"
-#include "fuzz/support/ScratchDirectory.h"
+#include "fuzz/support/ExportTarget.h"
 #include "writer/ResultSetGenerator.h"
 
 namespace {
@@ -32,11 +31,6 @@ using tarvix::writer::GeneratorOptions;
 using tarvix::writer::ResultSetGenerator;
 
 constexpr size_t kMaxInputBytes = 4096;
-
-const rayfold::fuzz::ScratchDirectory& scratch() {
-    static const rayfold::fuzz::ScratchDirectory directory("csv-export");
-    return directory;
-}
 
 // Ids 65537 and 65539 share their low 16 bits with 1 and 3, as CSV names do.
 uint32_t setId(FuzzedDataProvider& in) {
@@ -152,10 +146,6 @@ void checkCsvFile(const fs::path& path) {
     }
 }
 
-void exportDirectory(const std::string& directory) {
-    rayfold::run(rayfold::RunOptions{}, {directory});
-}
-
 // Puts a directory or a stale file in place of some CSV files; returns the directories.
 std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directory,
                               const std::set<std::string>& csvNames) {
@@ -180,22 +170,14 @@ std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directo
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The export's lines would drown the fuzzer's own report.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-        return 0;
-    }
-    scratch();
-    return 0;
-}
+const std::string_view rayfold::fuzz::kExportTargetName = "csv-export";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInputBytes) {
         return -1;
     }
     FuzzedDataProvider in(data, size);
-    const std::string& directory = scratch().path();
-    scratch().clear();
+    const std::string& directory = rayfold::fuzz::exportScratch().path();
     GeneratorOptions options = optionsFrom(in);
     PointTables tables;
     try {
@@ -209,11 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResultSetGenerator(options).write(directory);
     } catch (const std::exception&) {
         // Options the generator cannot lay out (a set both sides of two kinds) are no input.
-        scratch().clear();
+        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
     const std::set<std::string> inputs = entriesOf(directory);
-    exportDirectory(directory);
+    // One input in eight also runs the parallel run; its threads cost more than the rest.
+    const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
+    rayfold::fuzz::exportDirectory(directory, parallel);
     std::set<std::string> csvNames;
     for (const std::string& name : entriesOf(directory)) {
         if (inputs.count(name) == 0) {
@@ -226,11 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!in.ConsumeBool()) {
-        scratch().clear();
+        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
     const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
-    exportDirectory(directory);
+    rayfold::fuzz::exportDirectory(directory, parallel);
     for (const std::string& name : entriesOf(directory)) {
         const fs::path path = fs::path(directory) / name;
         if (placedDirectories.count(name) != 0) {
@@ -246,6 +230,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkCsvFile(path);
         }
     }
-    scratch().clear();
+    rayfold::fuzz::exportScratch().clear();
     return 0;
 }
