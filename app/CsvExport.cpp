@@ -1,9 +1,6 @@
 #include "app/CsvExport.h"
 
-#include <exception>
 #include <map>
-#include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "app/export/ReaderMessages.h"
 #include "app/output/CsvOutput.h"
 #include "app/output/ResultFileName.h"
+#include "app/run/CurrentFailure.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/MessageLog.h"
 #include "app/run/ProgressForm.h"
@@ -38,13 +36,9 @@ std::string localPath(const QString& path) {
     return path.toLocal8Bit().toStdString();
 }
 
-enum class EntryOutcome { Exported, NotAllWritten, NoReader };
+}  // namespace
 
-// One entry's pair through its own reader.
-std::string headingOf(const PathFileEntry& entry, EntryWalk walk) {
-    if (walk == EntryWalk::EveryEntry) {
-        return "  Processing binary paths file: " + entry.fileName;
-    }
+std::string pairHeading(const PathFileEntry& entry) {
     return "  Processing pair: " + pairFileStem(static_cast<uint16_t>(entry.txSetId),
                                                 entry.singlePointIndex,
                                                 static_cast<uint16_t>(entry.rxSetId))
@@ -74,6 +68,8 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
     return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
 }
 
+namespace {
+
 // Keeps a directory's messages in a log for as long as it lives.
 class KeptIn {
   public:
@@ -96,23 +92,16 @@ struct ExportedPair {
 // A pair listed in several path files is exported at its first entry; the later ones tell its
 // lines again, uncounted, without reading or writing anything.
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report, EntryWalk walk) {
+                   DirectoryReport& report) {
     const QString directory = QDir(set.directory).canonicalPath();
     std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
     for (const PathFileEntry& entry : set.index.pathFiles) {
         const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
-        if (!first && walk == EntryWalk::EachPairOnce) {
-            continue;
-        }
         ExportedPair& pair = found->second;
-        messages.line(MessageKind::Heading, headingOf(entry, walk));
+        messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
         if (first) {
-            // Only a walk of every entry tells a pair again.
-            std::optional<KeptIn> kept;
-            if (walk == EntryWalk::EveryEntry) {
-                kept.emplace(messages, pair.lines);
-            }
+            const KeptIn kept(messages, pair.lines);
             pair.outcome = exportEntry(set, entry, directory, form, messages, report);
         } else {
             pair.lines.replayTo(messages.uncounted());
@@ -127,20 +116,16 @@ bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 
 // messages: the directory's own, counting into report.
 bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
-                   DirectoryReport& report, EntryWalk walk) {
+                   DirectoryReport& report) {
     report.exported = false;
     if (!set.loaded) {
         return false;
     }
     const std::string directory = localPath(set.directory);
     try {
-        report.exported = exportEntries(set, form, messages, report, walk);
-    } catch (const std::bad_alloc&) {
-        messages.directoryFailure({directory, "out of memory"});
-    } catch (const std::exception& error) {
-        messages.directoryFailure({directory, error.what()});
+        report.exported = exportEntries(set, form, messages, report);
     } catch (...) {
-        messages.directoryFailure({directory, "unexpected failure"});
+        messages.directoryFailure({directory, currentFailure()});
     }
     return report.exported;
 }
@@ -148,9 +133,9 @@ bool exportCounted(const ResultSet& set, OutputForm& form, DirectoryMessages& me
 }  // namespace
 
 bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
-                     DirectoryReport& report, EntryWalk walk) {
+                     DirectoryReport& report) {
     DirectoryMessages counted(messages, report);
-    return exportCounted(set, form, counted, report, walk);
+    return exportCounted(set, form, counted, report);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
@@ -167,7 +152,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
         set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
     CsvOutput csv(output, pairs, counted, report);
     ProgressForm watched(csv, progress, pairs.size());
-    return exportCounted(set, watched, counted, report, EntryWalk::EveryEntry);
+    return exportCounted(set, watched, counted, report);
 }
 
 bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryReport& report) {

@@ -1,24 +1,44 @@
 #pragma once
 
+#include <string>
+
+class QString;
+
+namespace tarvix::binary {
+struct PathFileEntry;
+}
+
 namespace rayfold {
 
+class DirectoryMessages;
 struct ResultSet;
 struct DirectoryReport;
 class OutputForm;
 class RunMessages;
 class RunProgress;
 
-// Which of a set's path file entries a walk takes: every one under its own heading, or each
-// pair once (the index lists a pair once per file it is split over) under a heading naming it.
-enum class EntryWalk { EveryEntry, EachPairOnce };
+// What became of one path file entry's pair.
+enum class EntryOutcome { Exported, NotAllWritten, NoReader };
 
-// Exports the path file entries of a loaded set into form, each pair walked by a PairExport and
-// its lines and reasons sent to messages. Fills report (pairs, points, files, skipped
-// combinations, warnings, errors) and sets report.exported to the result: false when the set is
-// not loaded, a reader for an entry cannot be built (later entries are skipped), the form
-// could not write something, or anything threw (the directory fails; the run may go on).
+// The entry's pair through a reader of its own into form (canonicalDirectory: the set's, where
+// the ".p2m" files are): NoReader, with the reason in messages, when its reader cannot be built.
+EntryOutcome exportEntry(const ResultSet& set, const tarvix::binary::PathFileEntry& entry,
+                         const QString& canonicalDirectory, OutputForm& form,
+                         DirectoryMessages& messages, DirectoryReport& report);
+
+// "  Processing pair: txSet001.txPt001.rxSet002": the heading of a pair walked once for all the
+// entries that list it.
+std::string pairHeading(const tarvix::binary::PathFileEntry& entry);
+
+// Exports the path file entries of a loaded set into form, each entry under its own heading
+// and its pair walked by a PairExport (a pair listed in several path files at its first entry,
+// its lines told again at the later ones), its lines and reasons sent to messages. Fills report
+// (pairs, points, files, skipped combinations, warnings, errors) and sets report.exported to
+// the result: false when the set is not loaded, a reader for an entry cannot be built (later
+// entries are skipped), the form could not write something, or anything threw (the directory
+// fails; the run may go on).
 bool exportResultSet(const ResultSet& set, OutputForm& form, RunMessages& messages,
-                     DirectoryReport& report, EntryWalk walk = EntryWalk::EveryEntry);
+                     DirectoryReport& report);
 
 // The same as CSV files in the set's output folder (its own directory unless
 // set.outputDirectory names another; the ".p2m" files are read from the results directory

@@ -6,13 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/CsvExport.h"
 #include "app/cli/Version.h"
 #include "app/export/DirectoryMessages.h"
-#include "app/export/PairsSeen.h"
+#include "app/export/PairsAtOnce.h"
 #include "app/output/Hdf5Output.h"
 #include "app/run/DirectoryReport.h"
-#include "app/run/ProgressForm.h"
 #include "app/run/ResultSet.h"
 #include "app/run/RunMessages.h"
 
@@ -29,14 +27,22 @@ Hdf5FileDescription describeFile(const ResultSet& set) {
     return description;
 }
 
-size_t pairCountOf(const ResultSet& set) {
-    PairsSeen seen;
-    size_t count = 0;
-    for (const tarvix::binary::PathFileEntry& entry : set.index.pathFiles) {
-        count += seen.firstTime(entry) ? 1 : 0;
+// Each pair into a group of the one file; a pair's failure is the file's.
+class Hdf5PairForms : public PairForms {
+  public:
+    explicit Hdf5PairForms(Hdf5Output& output) : output_(output) {}
+
+    std::unique_ptr<OutputForm> formForPair() override { return output_.pairOutput(); }
+    void pairTold(OutputForm& form) override {
+        const std::string& failure = static_cast<Hdf5PairOutput&>(form).failure();
+        if (!failure.empty()) {
+            output_.pairFailed(failure);
+        }
     }
-    return count;
-}
+
+  private:
+    Hdf5Output& output_;
+};
 
 bool writeFailed(const Hdf5Output& output, DirectoryMessages& messages) {
     messages.line(MessageKind::Error, "  Error: Unable to write HDF5 file: " + output.filePath());
@@ -55,22 +61,24 @@ void countWritten(const Hdf5Output& output, DirectoryReport& report) {
 }  // namespace
 
 bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
-                         RunProgress& progress) {
+                         RunProgress& progress, unsigned workers) {
     report.exported = false;
     if (!set.loaded) {
         return false;
     }
     const QString folder =
         set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    Hdf5Output output(folder.toLocal8Bit().toStdString(), describeFile(set));
+    Hdf5Output output(folder.toLocal8Bit().toStdString(), describeFile(set), workers);
     DirectoryMessages counted(messages, report);
     counted.line(MessageKind::Detail, "  Writing HDF5 file: " + output.filePath());
     if (!output.open()) {
         return writeFailed(output, counted);
     }
-    ProgressForm watched(output, progress, pairCountOf(set));
+    Hdf5PairForms forms(output);
     // The walk's own failures have their lines already; a form that failed has not.
-    const bool walked = exportResultSet(set, watched, messages, report, EntryWalk::EachPairOnce);
+    // Without HDF5's thread-safe build only one thread may call it.
+    const unsigned pairWorkers = Hdf5ChunkWriter::threaded() ? workers : 1;
+    const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
     if (!walked && output.failure().empty()) {
         report.exported = false;
         return false;

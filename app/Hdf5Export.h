@@ -13,7 +13,8 @@ class RunProgress;
 // report, as the CSV export's do; false (and no paths.h5 written) when the set is not loaded, a
 // reader for a pair cannot be built or the file could not be written. Combinations skipped with
 // an error line are counted in report, not failed here.
+// workers: threads that read pairs and compress chunks at once (at least 1).
 bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryReport& report,
-                         RunProgress& progress);
+                         RunProgress& progress, unsigned workers = 1);
 
 }  // namespace rayfold

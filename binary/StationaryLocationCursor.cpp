@@ -5,6 +5,8 @@ namespace tarvix::binary {
 StationaryLocationCursor::StationaryLocationCursor(const std::string& path, Diagnostics& sink)
     : head_(0) {
     stream_.setDiagnostics(&sink);
+    // A cursor only goes forward: a gzip file needs no access points to seek back to.
+    stream_.setReadPattern(ReadPattern::Forward);
     stream_.open(path, BinaryStream::Read, false);
     if (!stream_.isOpen() || !readStationaryHead(stream_, head_)) {
         return;

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "app/export/PathIdLookahead.h"
 #include "app/output/ResultFileName.h"
 #include "app/run/DirectoryReport.h"
 #include "app/run/RunMessages.h"
@@ -113,24 +114,32 @@ bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
     const tarvix::binary::StationaryLocation* single = wrapper.singlePointLocation();
     bool written = form.beginPair(
         pair_, single ? localPositionOf(wrapper, single->txElements) : unknownPosition());
+    PathIdLookahead lookahead([this](uint32_t p) { return absoluteLocal(pathIdFileName(p)); },
+                              first, end);
+    lookahead_ = &lookahead;
     for (uint32_t p = first; p < end; ++p) {
         written = exportPoint(p, form) && written;
     }
+    lookahead_ = nullptr;
     return form.endPair() && written;
 }
 
-std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
+QString PairExport::pathIdFileName(uint32_t point) const {
     // Monostatic results name the identifier file by the receiver point on both sides.
     const int32_t txPoint = pair_.kind == tarvix::binary::MonostaticPathResults
                                 ? static_cast<int32_t>(point)
                                 : pair_.txPoint;
-    const QString name = resultFileNameIn(tarvix::binary::ResultType::PathIds, directory_,
-                                          static_cast<uint16_t>(pair_.txSetId), txPoint,
-                                          static_cast<uint16_t>(pair_.rxSetId),
-                                          static_cast<int32_t>(point), 0, 0, 0) +
-                         QStringLiteral(".p2m");
+    return resultFileNameIn(tarvix::binary::ResultType::PathIds, directory_,
+                            static_cast<uint16_t>(pair_.txSetId), txPoint,
+                            static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(point), 0, 0,
+                            0) +
+           QStringLiteral(".p2m");
+}
+
+std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
+    const QString name = pathIdFileName(point);
     sources.pathIds = absoluteLocal(name);
-    PathIdRead read = readPathIdFile(sources.pathIds);
+    PathIdRead read = lookahead_ ? lookahead_->take(point) : readPathIdFile(sources.pathIds);
     if (read.outcome != PathIdRead::Outcome::Read) {
         messages_.line(MessageKind::Warning,
                        "    Warning: Path ids file " + name.toLocal8Bit().toStdString() +

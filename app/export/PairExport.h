@@ -18,6 +18,7 @@ struct PathFileEntry;
 
 namespace rayfold {
 
+class PathIdLookahead;
 class RunMessages;
 struct DirectoryReport;
 
@@ -51,6 +52,7 @@ class PairExport {
     bool run(OutputForm& form, uint32_t first, uint32_t end);
 
   private:
+    QString pathIdFileName(uint32_t point) const;
     std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);
     std::string pathResultsOf(uint32_t point) const;
     // The pair's counts, capped by those of the file holding the point.
@@ -67,7 +69,8 @@ class PairExport {
     std::string fallbackPathFile_;
     RunMessages& messages_;
     DirectoryReport& report_;
-    std::vector<PathRecord> records_;  // reused for every combination
+    std::vector<PathRecord> records_;       // reused for every combination
+    PathIdLookahead* lookahead_ = nullptr;  // while run walks
     tarvix::binary::ReceiverLocationWalk receiverLocations_;
 };
 

@@ -1,6 +1,11 @@
 #include "app/output/Hdf5ChunkWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
+
+#include <fcntl.h>
+#include <zlib.h>
 
 #include "app/output/Hdf5Handle.h"
 
@@ -8,38 +13,92 @@ namespace rayfold {
 
 namespace {
 
-bool threadSafeLibrary() {
-    hbool_t safe = false;
-    return H5is_library_threadsafe(&safe) >= 0 && safe;
+// More threads would wait for the pairs that fill their chunks.
+constexpr unsigned kMostThreads = 8;
+
+// Dirty pages beyond this are handed to the disk.
+constexpr size_t kWriteBackBytes = size_t{16} << 20;
+
+// Stored chunks keep the rows' bytes as they are in memory, the file's little-endian types.
+static_assert(std::endian::native == std::endian::little);
+
+// HDF5's shuffle: byte k of every element together, for k = 0 .. size - 1; bytes beyond the
+// last whole element stay at the end.
+void shuffle(const std::vector<unsigned char>& data, size_t size, std::vector<unsigned char>& out) {
+    out.resize(data.size());
+    const size_t elements = data.size() / size;
+    for (size_t k = 0; k < size; ++k) {
+        unsigned char* to = out.data() + k * elements;
+        const unsigned char* from = data.data() + k;
+        for (size_t e = 0; e < elements; ++e) {
+            to[e] = from[e * size];
+        }
+    }
+    const size_t whole = elements * size;
+    std::copy(data.begin() + static_cast<std::ptrdiff_t>(whole), data.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(whole));
+}
+
+// HDF5's deflate filter: one zlib stream of the whole chunk.
+bool deflateInto(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    out.resize(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                  static_cast<int>(kHdf5DeflateLevel)) != Z_OK) {
+        return false;
+    }
+    out.resize(size);
+    return true;
 }
 
 }  // namespace
 
-Hdf5ChunkWriter::Hdf5ChunkWriter(size_t depth) : depth_(depth == 0 ? 1 : depth) {
-    if (threadSafeLibrary()) {
-        thread_ = std::thread([this] { run(); });
+bool Hdf5ChunkWriter::threaded() {
+    hbool_t safe = false;
+    return H5is_library_threadsafe(&safe) >= 0 && safe;
+}
+
+Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads)
+    : depth_(size_t{std::clamp(threads, 1u, kMostThreads)} + 2) {
+    if (threaded()) {
+        for (unsigned t = 0; t < std::clamp(threads, 1u, kMostThreads); ++t) {
+            threads_.emplace_back([this] { run(); });
+        }
     }
 }
 
 Hdf5ChunkWriter::~Hdf5ChunkWriter() {
-    if (thread_.joinable()) {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
     }
 }
 
-bool Hdf5ChunkWriter::write(const Hdf5RowBlock& block) {
-    const int rank = block.width == 1 ? 1 : 2;
-    const hsize_t total[2] = {block.start + block.rows, block.width};
-    const hsize_t start[2] = {block.start, 0};
-    const hsize_t count[2] = {block.rows, block.width};
-    if (H5Dset_extent(block.dataset, total) < 0) {
+bool Hdf5ChunkWriter::writeStored(const Hdf5RowBlock& block, Scratch& scratch) {
+    const std::vector<unsigned char>* raw = &block.data;
+    if (block.shuffleSize > 1) {
+        shuffle(block.data, block.shuffleSize, scratch.shuffled);
+        raw = &scratch.shuffled;
+    }
+    if (!deflateInto(*raw, scratch.compressed)) {
         return false;
     }
+    const hsize_t offset[2] = {block.start, 0};
+    return H5Dwrite_chunk(block.dataset, H5P_DEFAULT, 0, offset, scratch.compressed.size(),
+                          scratch.compressed.data()) >= 0;
+}
+
+bool Hdf5ChunkWriter::write(const Hdf5RowBlock& block, Scratch& scratch) {
+    if (block.stored) {
+        return writeStored(block, scratch);
+    }
+    const int rank = block.width == 1 ? 1 : 2;
+    const hsize_t start[2] = {block.start, 0};
+    const hsize_t count[2] = {block.rows, block.width};
     const Hdf5Handle fileSpace(H5Dget_space(block.dataset), H5Sclose);
     const Hdf5Handle memorySpace(H5Screate_simple(rank, count, nullptr), H5Sclose);
     return fileSpace && memorySpace &&
@@ -50,19 +109,26 @@ bool Hdf5ChunkWriter::write(const Hdf5RowBlock& block) {
 }
 
 bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& next) {
-    if (!thread_.joinable()) {
-        failed_ = !write(block) || failed_;
+    if (threads_.empty()) {
+        failed_ = !write(block, callerScratch_) || failed_;
+        writeBack(block.data.size());
         next = std::move(block.data);
         next.clear();
         return !failed_;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.size() < depth_; });
+    changed_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
+    ++pending_[block.dataset];
+    // A spare of the block's own size: a larger one would sit mostly unused in a smaller column.
+    const size_t capacity = block.data.capacity();
     waiting_.push_back(std::move(block));
     next.clear();
-    if (!spare_.empty()) {
-        next = std::move(spare_.back());
-        spare_.pop_back();
+    const auto spare = std::find_if(spare_.begin(), spare_.end(), [capacity](const auto& buffer) {
+        return buffer.capacity() == capacity;
+    });
+    if (spare != spare_.end()) {
+        next = std::move(*spare);
+        spare_.erase(spare);
     }
     const bool ok = !failed_;
     lock.unlock();
@@ -70,15 +136,38 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
     return ok;
 }
 
-bool Hdf5ChunkWriter::drain() {
+bool Hdf5ChunkWriter::drain(hid_t dataset) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+    changed_.wait(lock, [this, dataset] { return !pending_.contains(dataset); });
     return !failed_;
+}
+
+// Starts the disk writing the file's dirty pages and returns; only under the lock.
+void Hdf5ChunkWriter::writeBack(size_t bytes) {
+    unsynced_ += bytes;
+    if (descriptor_ >= 0 && unsynced_ >= kWriteBackBytes) {
+        ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsynced_ = 0;
+    }
+}
+
+void Hdf5ChunkWriter::finish(Hdf5RowBlock& block, bool written) {
+    failed_ = !written || failed_;
+    writeBack(block.data.size());
+    if (const auto found = pending_.find(block.dataset); --found->second == 0) {
+        pending_.erase(found);
+    }
+    block.data.clear();
+    // Buffers held here, waiting, being written or spare, stay within depth.
+    if (waiting_.size() + busy_ + spare_.size() < depth_) {
+        spare_.push_back(std::move(block.data));
+    }
 }
 
 void Hdf5ChunkWriter::run() {
     // HDF5 keeps its error-printing choice per thread: this one stays as quiet as the caller's.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    Scratch scratch;
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -87,17 +176,13 @@ void Hdf5ChunkWriter::run() {
         }
         Hdf5RowBlock block = std::move(waiting_.front());
         waiting_.pop_front();
-        busy_ = true;
+        ++busy_;
         lock.unlock();
         changed_.notify_all();
-        const bool written = write(block);
-        block.data.clear();
+        const bool written = write(block, scratch);
         lock.lock();
-        failed_ = !written || failed_;
-        if (spare_.size() < depth_) {
-            spare_.push_back(std::move(block.data));
-        }
-        busy_ = false;
+        --busy_;
+        finish(block, written);
         changed_.notify_all();
     }
 }

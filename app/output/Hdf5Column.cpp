@@ -1,13 +1,11 @@
 #include "app/output/Hdf5Column.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rayfold {
 
 namespace {
-
-// Fast enough to keep pace with reading the inputs; the shuffle does most of the work.
-constexpr unsigned kDeflateLevel = 1;
 
 Hdf5Handle creationProperties(const Hdf5ColumnLayout& layout) {
     Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
@@ -15,7 +13,7 @@ Hdf5Handle creationProperties(const Hdf5ColumnLayout& layout) {
     const bool ok = properties &&
                     H5Pset_chunk(properties.get(), layout.width == 1 ? 1 : 2, chunk) >= 0 &&
                     (!layout.shuffle || H5Pset_shuffle(properties.get()) >= 0) &&
-                    H5Pset_deflate(properties.get(), kDeflateLevel) >= 0 &&
+                    H5Pset_deflate(properties.get(), kHdf5DeflateLevel) >= 0 &&
                     (layout.fill == nullptr ||
                      H5Pset_fill_value(properties.get(), H5T_NATIVE_DOUBLE, layout.fill) >= 0);
     return ok ? std::move(properties) : Hdf5Handle();
@@ -42,14 +40,14 @@ Hdf5Column::Hdf5Column(hid_t group, const char* name, const Hdf5ColumnLayout& la
                           H5Dclose);
     ok_ = static_cast<bool>(dataset_);
     if (ok_) {
-        buffer_.resize(layout.chunkRows * layout.width * layout.elementSize);
+        startChunk();
     }
 }
 
 Hdf5Column::~Hdf5Column() {
     // Blocks of this dataset may still be waiting to be written.
     if (dataset_) {
-        writer_.drain();
+        writer_.drain(dataset_.get());
     }
 }
 
@@ -63,21 +61,55 @@ bool Hdf5Column::append(const void* row) {
     return buffered_ < layout_.chunkRows || flush();
 }
 
+size_t Hdf5Column::chunkBytes() const {
+    return layout_.chunkRows * layout_.width * layout_.elementSize;
+}
+
+bool Hdf5Column::stored() const {
+    return !layout_.variableLength;
+}
+
+// Rows past the last one appended read as the fill value once the dataset grows over them:
+// a stored chunk is kept as it is, so its unused rows must hold that value already.
+void Hdf5Column::startChunk() {
+    if (layout_.fill == nullptr || !stored()) {
+        buffer_.assign(chunkBytes(), 0);
+        return;
+    }
+    buffer_.resize(chunkBytes());
+    double* values = reinterpret_cast<double*>(buffer_.data());
+    std::fill(values, values + buffer_.size() / sizeof(double), *layout_.fill);
+}
+
 bool Hdf5Column::flush() {
     if (!ok_ || buffered_ == 0) {
         return ok_;
     }
-    Hdf5RowBlock block{dataset_.get(), layout_.memoryType, layout_.width,
-                       written_,       buffered_,          std::move(buffer_)};
+    // Extents only grow, in the order of the rows, whatever order the writer's threads take.
+    const hsize_t total[2] = {written_ + buffered_, layout_.width};
+    if (H5Dset_extent(dataset_.get(), total) < 0) {
+        return ok_ = false;
+    }
+    Hdf5RowBlock block{dataset_.get(),
+                       layout_.memoryType,
+                       layout_.width,
+                       written_,
+                       buffered_,
+                       stored(),
+                       stored() && layout_.shuffle ? layout_.elementSize : 0,
+                       std::move(buffer_)};
+    if (!stored()) {
+        block.data.resize(buffered_ * layout_.width * layout_.elementSize);
+    }
     ok_ = writer_.submit(std::move(block), buffer_);
-    buffer_.resize(layout_.chunkRows * layout_.width * layout_.elementSize);
+    startChunk();
     written_ += buffered_;
     buffered_ = 0;
     return ok_;
 }
 
 bool Hdf5Column::closeWithRows(uint64_t rows) {
-    if (flush() && writer_.drain() && rows > written_) {
+    if (flush() && writer_.drain(dataset_.get()) && rows > written_) {
         const hsize_t total[2] = {rows, layout_.width};
         ok_ = H5Dset_extent(dataset_.get(), total) >= 0;
         written_ = rows;
@@ -86,7 +118,7 @@ bool Hdf5Column::closeWithRows(uint64_t rows) {
 }
 
 bool Hdf5Column::close() {
-    const bool flushed = flush() && writer_.drain();
+    const bool flushed = flush() && writer_.drain(dataset_.get());
     const bool closed = dataset_.close();
     ok_ = false;
     return flushed && closed;

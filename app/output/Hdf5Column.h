@@ -20,6 +20,7 @@ struct Hdf5ColumnLayout {
     hsize_t width = 1;
     hsize_t chunkRows = 65536;
     bool shuffle = true;           // byte shuffle before deflate; not for variable-length data
+    bool variableLength = false;   // rows point at data HDF5 keeps elsewhere: never stored
     const double* fill = nullptr;  // fill value of a double dataset; HDF5's default otherwise
 };
 
@@ -40,13 +41,17 @@ class Hdf5Column {
 
     // One row: layout.width elements of layout.memoryType.
     bool append(const void* row);
-    // Hands the buffered rows to the writer.
-    bool flush();
     bool close();
     // Closes with at least `rows` rows; those never appended read as the fill value.
     bool closeWithRows(uint64_t rows);
 
   private:
+    size_t chunkBytes() const;
+    bool stored() const;
+    void startChunk();
+    // Hands the buffered rows to the writer.
+    bool flush();
+
     Hdf5ChunkWriter& writer_;
     Hdf5Handle dataset_;
     Hdf5ColumnLayout layout_;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "app/output/Hdf5Attributes.h"
-#include "app/output/ResultFileName.h"
 
 namespace rayfold {
 
@@ -22,15 +21,8 @@ std::string systemReason(const std::string& what) {
 
 }  // namespace
 
-std::string pairGroupName(const PairDescription& pair) {
-    return pairFileStem(static_cast<uint16_t>(pair.txSetId), pair.txPoint,
-                        static_cast<uint16_t>(pair.rxSetId))
-        .toLocal8Bit()
-        .toStdString();
-}
-
-Hdf5Output::Hdf5Output(std::string directory, Hdf5FileDescription description)
-    : directory_(std::move(directory)), description_(std::move(description)) {}
+Hdf5Output::Hdf5Output(std::string directory, Hdf5FileDescription description, unsigned threads)
+    : directory_(std::move(directory)), description_(std::move(description)), writer_(threads) {}
 
 Hdf5Output::~Hdf5Output() {
     if (!committed_) {
@@ -66,6 +58,7 @@ bool Hdf5Output::createTemporaryFile() {
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor_ >= 0) {
             temporaryPath_ = path;
+            writer_.writeBackTo(descriptor_);
             return true;
         }
         if (errno != EEXIST) {
@@ -90,6 +83,7 @@ bool Hdf5Output::open() {
     if (!file_ || !writeRootAttributes()) {
         return fail("cannot write an HDF5 file in " + directory_);
     }
+    pairs_.emplace(file_.get(), writer_);
     return true;
 }
 
@@ -103,36 +97,31 @@ bool Hdf5Output::writeRootAttributes() {
            writeRealAttribute(root, "origin_longitude", description_.originLongitude);
 }
 
+std::unique_ptr<Hdf5PairOutput> Hdf5Output::pairOutput() {
+    return std::make_unique<Hdf5PairOutput>(file_ ? file_.get() : H5I_INVALID_HID, writer_);
+}
+
 bool Hdf5Output::beginPair(const PairDescription& pair, const LocalPosition& txPosition) {
-    if (!file_ || pair_) {
-        return fail("the HDF5 file is not ready for a new pair");
-    }
-    const std::string name = pairGroupName(pair);
-    pair_.emplace(file_.get(), name, pair, txPosition, writer_);
-    if (!pair_->valid()) {
-        return fail("cannot write the group " + name + " of the HDF5 file");
-    }
-    return true;
+    return (pairs_ && pairs_->beginPair(pair, txPosition)) || failedPair();
 }
 
 void Hdf5Output::receiverPosition(uint32_t rxPoint, const LocalPosition& position) {
-    if (pair_) {
-        pair_->receiverPosition(rxPoint, position);
+    if (pairs_) {
+        pairs_->receiverPosition(rxPoint, position);
     }
 }
 
 bool Hdf5Output::writeCombination(const Combination& combination,
                                   std::span<const PathRecord> records) {
-    if (!pair_ || !pair_->writeCombination(combination, records)) {
-        return fail("cannot write paths into the HDF5 file (is the disk full?)");
-    }
-    return true;
+    return (pairs_ && pairs_->writeCombination(combination, records)) || failedPair();
 }
 
 bool Hdf5Output::endPair() {
-    const bool closed = pair_ && pair_->close();
-    pair_.reset();
-    return closed || fail("cannot write paths into the HDF5 file (is the disk full?)");
+    return (pairs_ && pairs_->endPair()) || failedPair();
+}
+
+bool Hdf5Output::failedPair() {
+    return fail(pairs_ ? pairs_->failure() : "the HDF5 file is not ready for a new pair");
 }
 
 bool Hdf5Output::sameFileStillThere() const {
@@ -149,7 +138,7 @@ bool Hdf5Output::abandon(std::string why) {
 }
 
 bool Hdf5Output::commit() {
-    if (!failure_.empty() || !file_ || pair_) {
+    if (!failure_.empty() || !file_ || (pairs_ && pairs_->pairOpen())) {
         return abandon("the HDF5 file is incomplete");
     }
     if (!closeFile()) {
@@ -189,7 +178,9 @@ void Hdf5Output::closeDiscarded() {
             ::close(sink);
         }
     }
-    pair_.reset();
+    if (pairs_) {
+        pairs_->abandonPair();
+    }
     file_.close();
 }
 

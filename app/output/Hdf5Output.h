@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "app/output/Hdf5ChunkWriter.h"
 #include "app/output/Hdf5Handle.h"
-#include "app/output/Hdf5PairGroup.h"
+#include "app/output/Hdf5PairOutput.h"
 #include "app/output/OutputForm.h"
 
 namespace rayfold {
@@ -30,7 +31,7 @@ class Hdf5Output : public OutputForm {
     static constexpr const char* kSchema = "rayfold-paths/1";
 
     // directory: local 8-bit path of an existing directory.
-    Hdf5Output(std::string directory, Hdf5FileDescription description);
+    Hdf5Output(std::string directory, Hdf5FileDescription description, unsigned threads = 1);
     ~Hdf5Output() override;
     Hdf5Output(const Hdf5Output&) = delete;
     Hdf5Output& operator=(const Hdf5Output&) = delete;
@@ -45,12 +46,18 @@ class Hdf5Output : public OutputForm {
     // Closes the file and renames it over paths.h5; false (and no file) after any failure.
     bool commit();
 
+    // A form of its own for one pair of the open file, to walk on another thread while this
+    // one or others walk other pairs; its failure is told back by pairFailed.
+    std::unique_ptr<Hdf5PairOutput> pairOutput();
+    void pairFailed(const std::string& why) { fail(why); }
+
     std::string filePath() const;
     // Why the first failure happened, in plain words; empty while all went well.
     const std::string& failure() const { return failure_; }
 
   private:
     bool fail(std::string why);
+    bool failedPair();
     bool abandon(std::string why);
     bool createTemporaryFile();
     bool writeRootAttributes();
@@ -65,12 +72,9 @@ class Hdf5Output : public OutputForm {
     int descriptor_ = -1;     // keeps the temporary file's identity until the rename
     Hdf5ChunkWriter writer_;  // before the file and the pair: they close first
     Hdf5Handle file_;
-    std::optional<Hdf5PairGroup> pair_;
+    std::optional<Hdf5PairOutput> pairs_;  // the pairs walked through this form itself
     std::string failure_;
     bool committed_ = false;
 };
-
-// "txSet001.txPt001.rxSet002": the pair's part of its CSV file names, the name of its group.
-std::string pairGroupName(const PairDescription& pair);
 
 }  // namespace rayfold

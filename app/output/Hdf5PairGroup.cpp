@@ -49,6 +49,7 @@ Hdf5ColumnLayout positionRows() {
 Hdf5ColumnLayout stringRows(hid_t type) {
     Hdf5ColumnLayout layout = layoutOf(type, type, sizeof(const char*), kStringChunk);
     layout.shuffle = false;
+    layout.variableLength = true;
     return layout;
 }
 

@@ -1,8 +1,6 @@
 #include "app/run/DirectorySteps.h"
 
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 #include <QDir>
@@ -10,8 +8,10 @@
 
 #include "app/CsvExport.h"
 #include "app/Hdf5Export.h"
+#include "app/run/CurrentFailure.h"
 #include "app/run/FileErrors.h"
 #include "app/run/OutputFolders.h"
+#include "app/run/WorkPlan.h"
 
 namespace rayfold {
 
@@ -42,10 +42,8 @@ bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryRep
 bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
     try {
         return loadResultSet(set, messages, report);
-    } catch (const std::bad_alloc&) {
-        recordFileError(messages, report, report.directory, "out of memory");
-    } catch (const std::exception& error) {
-        recordFileError(messages, report, report.directory, error.what());
+    } catch (...) {
+        recordFileError(messages, report, report.directory, currentFailure());
     }
     return false;
 }
@@ -53,7 +51,7 @@ bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report
 bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
                   DirectoryReport& report, RunProgress& progress) {
     return options.format == OutputFormat::Hdf5
-               ? exportResultSetHdf5(set, messages, report, progress)
+               ? exportResultSetHdf5(set, messages, report, progress, workersOf(options))
                : exportResultSet(set, messages, report, progress);
 }
 

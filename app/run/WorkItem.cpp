@@ -1,10 +1,8 @@
 #include "app/run/WorkItem.h"
 
-#include <exception>
-#include <new>
-
 #include "app/export/PairExport.h"
 #include "app/output/CsvOutput.h"
+#include "app/run/CurrentFailure.h"
 
 namespace rayfold {
 
@@ -49,12 +47,8 @@ void walkItem(WorkItem& item) {
 void runItem(WorkItem& item) {
     try {
         walkItem(item);
-    } catch (const std::bad_alloc&) {
-        item.failure = "out of memory";
-    } catch (const std::exception& error) {
-        item.failure = error.what();
     } catch (...) {
-        item.failure = "unexpected failure";
+        item.failure = currentFailure();
     }
     item.reader.reset();  // its files close as soon as the item is done
     item.done.set_value();

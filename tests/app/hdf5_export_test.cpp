@@ -128,6 +128,13 @@ class Hdf5Export : public rayfold::test::TempDirTest {
         const auto csvFiles = csvFilesIn(directory);
         ASSERT_FALSE(csvFiles.empty());
         EXPECT_EQ(csvFilesFromHdf5(directory, groupsOf(directory + "/paths.h5")), csvFiles);
+        // Pairs walked side by side say and write what one worker does.
+        const rayfold::test::Outcome sequential =
+            runRayfold({"--format", "hdf5", "-j", "1", directory});
+        EXPECT_EQ(sequential.status, hdf5.status);
+        EXPECT_EQ(sequential.out, hdf5.out);
+        EXPECT_EQ(sequential.err, hdf5.err);
+        EXPECT_EQ(csvFilesFromHdf5(directory, groupsOf(directory + "/paths.h5")), csvFiles);
 
         // The CSV export repeats a pair for every path file that lists it; the HDF5 export
         // speaks of each pair once, with what the first of those said.

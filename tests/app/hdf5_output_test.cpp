@@ -83,6 +83,10 @@ void expectPositions(const std::vector<double>& got, const std::vector<LocalPosi
 class Hdf5OutputTest : public rayfold::test::TempDirTest {
   protected:
     std::string file() const { return path("paths.h5"); }
+    // A pair of `points` points with rowsPerPoint rows each, positions for the first `placed`,
+    // and a second small pair.
+    void writeManyRows(unsigned threads, uint32_t points, uint32_t rowsPerPoint, uint32_t placed);
+    void expectManyRows(uint32_t points, uint32_t rowsPerPoint, uint32_t placed);
 };
 
 TEST_F(Hdf5OutputTest, PairReadsBackAsWritten) {
@@ -162,16 +166,30 @@ TEST_F(Hdf5OutputTest, PairReadsBackAsWritten) {
 // More rows than fit in one chunk of any dataset, and two pairs in one file.
 TEST_F(Hdf5OutputTest, ManyRowsCrossChunkBoundaries) {
     constexpr uint32_t kPoints = 20000;
-    constexpr uint32_t kRowsPerPoint = 7;  // 140,000 rows: more than two row chunks
+    constexpr uint32_t kRowsPerPoint = 7;      // 140,000 rows: more than two row chunks
+    constexpr uint32_t kPlaced = kPoints - 5;  // the last points have no position
+    // One thread that compresses chunks, and several that take them in any order.
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove(file());
+        writeManyRows(threads, kPoints, kRowsPerPoint, kPlaced);
+        expectManyRows(kPoints, kRowsPerPoint, kPlaced);
+    }
+}
+
+void Hdf5OutputTest::writeManyRows(unsigned threads, uint32_t points, uint32_t rowsPerPoint,
+                                   uint32_t placed) {
     {
-        Hdf5Output output(dir_, description());
+        Hdf5Output output(dir_, description(), threads);
         ASSERT_TRUE(output.open());
-        ASSERT_TRUE(output.beginPair(pairOf(3, 0, 3, kPoints), {kNan, kNan, kNan}));
-        std::vector<PathRecord> records(kRowsPerPoint);
-        for (uint32_t p = 0; p < kPoints; ++p) {
-            output.receiverPosition(p, {double(p), 2.0 * p, -double(p)});
-            for (uint32_t k = 0; k < kRowsPerPoint; ++k) {
-                const uint32_t row = p * kRowsPerPoint + k;
+        ASSERT_TRUE(output.beginPair(pairOf(3, 0, 3, points), {kNan, kNan, kNan}));
+        std::vector<PathRecord> records(rowsPerPoint);
+        for (uint32_t p = 0; p < points; ++p) {
+            if (p < placed) {
+                output.receiverPosition(p, {double(p), 2.0 * p, -double(p)});
+            }
+            for (uint32_t k = 0; k < rowsPerPoint; ++k) {
+                const uint32_t row = p * rowsPerPoint + k;
                 records[k] = record(row, std::string(k + 1, 'R'), 0.5 * row);
             }
             ASSERT_TRUE(output.writeCombination({p, 0, 0, 0}, records));
@@ -182,30 +200,37 @@ TEST_F(Hdf5OutputTest, ManyRowsCrossChunkBoundaries) {
         ASSERT_TRUE(output.endPair());
         ASSERT_TRUE(output.commit()) << output.failure();
     }
+}
+
+void Hdf5OutputTest::expectManyRows(uint32_t points, uint32_t rowsPerPoint, uint32_t placed) {
     const Hdf5Reader h5(file());
     const std::string g = "txSet003.txPt001.rxSet003";
     const std::vector<int64_t> ids = h5.integers(g + "/path_id");
     const std::vector<double> toa = h5.reals(g + "/toa_s");
-    ASSERT_EQ(ids.size(), size_t{kPoints} * kRowsPerPoint);
+    ASSERT_EQ(ids.size(), size_t{points} * rowsPerPoint);
     ASSERT_EQ(toa.size(), ids.size());
     for (size_t row = 0; row < ids.size(); ++row) {
         ASSERT_EQ(ids[row], int64_t(row));
         ASSERT_EQ(toa[row], 0.5 * row + 2);
     }
     const std::vector<int64_t> firstRows = h5.integers(g + "/first_row");
-    const std::vector<int64_t> points = h5.integers(g + "/rx_point");
-    ASSERT_EQ(firstRows.size(), kPoints);
-    for (uint32_t p = 0; p < kPoints; ++p) {
-        ASSERT_EQ(firstRows[p], int64_t(p) * kRowsPerPoint);
-        ASSERT_EQ(points[p], p + 1);
+    const std::vector<int64_t> rxPoints = h5.integers(g + "/rx_point");
+    ASSERT_EQ(firstRows.size(), points);
+    for (uint32_t p = 0; p < points; ++p) {
+        ASSERT_EQ(firstRows[p], int64_t(p) * rowsPerPoint);
+        ASSERT_EQ(rxPoints[p], p + 1);
     }
     const std::vector<double> positions = h5.reals(g + "/rx_position");
-    ASSERT_EQ(positions.size(), size_t{kPoints} * 3);
-    for (uint32_t p = 0; p < kPoints; ++p) {
-        ASSERT_EQ(positions[3 * p + 1], 2.0 * p);
+    ASSERT_EQ(positions.size(), size_t{points} * 3);
+    for (uint32_t p = 0; p < points; ++p) {
+        if (p < placed) {
+            ASSERT_EQ(positions[3 * p + 1], 2.0 * p);
+        } else {
+            ASSERT_TRUE(std::isnan(positions[3 * p + 1])) << p;
+        }
     }
-    EXPECT_EQ(h5.strings(g + "/interaction_strings").size(), kRowsPerPoint);
-    EXPECT_EQ(h5.integers("txSet001.txPt001.rxSet002/path_id").size(), kRowsPerPoint);
+    EXPECT_EQ(h5.strings(g + "/interaction_strings").size(), rowsPerPoint);
+    EXPECT_EQ(h5.integers("txSet001.txPt001.rxSet002/path_id").size(), rowsPerPoint);
 }
 
 // What is left in the directory when writing stops early or the final name is taken.

@@ -1,0 +1,231 @@
+#include "app/export/PairsAtOnce.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <QDir>
+
+#include "app/CsvExport.h"
+#include "app/export/DirectoryMessages.h"
+#include "app/export/PairsSeen.h"
+#include "app/output/OutputForm.h"
+#include "app/run/CurrentFailure.h"
+#include "app/run/DirectoryReport.h"
+#include "app/run/MessageLog.h"
+#include "app/run/ProgressForm.h"
+#include "app/run/ResultSet.h"
+#include "app/run/RunProgress.h"
+#include "app/run/WorkerPool.h"
+#include <rayfold/binary/BinaryIndex.h>
+
+namespace rayfold {
+
+namespace {
+
+using tarvix::binary::PathFileEntry;
+
+// Pairs walked at once, at most: each holds a reader and its form's buffers.
+constexpr unsigned kPairsAtOnce = 4;
+// How often the telling thread passes on the progress of the pair it waits for.
+constexpr auto kProgressPeriod = std::chrono::milliseconds(200);
+
+// A pair's progress, counted on its worker, passed on by the telling thread.
+class PairProgress : public RunProgress {
+  public:
+    void pairStarted(size_t, size_t, uint64_t points) override {
+        points_ = points;
+        started_ = true;
+    }
+    void pointDone() override { ++pointsDone_; }
+    void fileWritten() override { ++filesWritten_; }
+
+    std::atomic<uint64_t> points_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<uint64_t> pointsDone_{0};
+    std::atomic<uint64_t> filesWritten_{0};
+};
+
+struct PairTask {
+    PairTask() : counted(log, counts) {}
+
+    const PathFileEntry* entry = nullptr;
+    MessageLog log;
+    DirectoryReport counts;  // what the pair adds to its directory's report
+    DirectoryMessages counted;
+    PairProgress walked;
+    std::unique_ptr<OutputForm> form;
+    EntryOutcome outcome = EntryOutcome::Exported;
+    std::string failure;  // what an exception said
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    // What of walked has been passed on.
+    bool startTold = false;
+    uint64_t pointsTold = 0;
+    uint64_t filesTold = 0;
+};
+
+std::string localPathOf(const ResultSet& set) {
+    return set.directory.toLocal8Bit().toStdString();
+}
+
+// Never throws: a failure is kept in the task.
+void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, PairTask& task) {
+    try {
+        task.form = forms.formForPair();
+        ProgressForm watched(*task.form, task.walked, 1);
+        task.outcome = exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
+    } catch (...) {
+        task.failure = currentFailure();
+    }
+    task.done.set_value();
+}
+
+class PairsAtOnceWalk {
+  public:
+    PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMessages& messages,
+                    DirectoryReport& report, RunProgress& progress, unsigned workers);
+    ~PairsAtOnceWalk();
+    PairsAtOnceWalk(const PairsAtOnceWalk&) = delete;
+    PairsAtOnceWalk& operator=(const PairsAtOnceWalk&) = delete;
+
+    bool run();
+
+  private:
+    void startNext();
+    void waitFor(PairTask& task);
+    void passOnProgress(PairTask& task);
+    // False when the walk stops here.
+    bool tell(PairTask& task);
+
+    const ResultSet& set_;
+    PairForms& forms_;
+    RunMessages& messages_;
+    DirectoryMessages counted_;
+    DirectoryReport& report_;
+    RunProgress& progress_;
+    QString directory_;
+    std::vector<const PathFileEntry*> pairs_;  // each pair's first entry, in index order
+    size_t started_ = 0;
+    size_t told_ = 0;
+    size_t atOnce_;
+    std::deque<std::unique_ptr<PairTask>> running_;
+    WorkerPool pool_;  // last: joined before the tasks go
+};
+
+PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMessages& messages,
+                                 DirectoryReport& report, RunProgress& progress, unsigned workers)
+    : set_(set),
+      forms_(forms),
+      messages_(messages),
+      counted_(messages, report),
+      report_(report),
+      progress_(progress),
+      directory_(QDir(set.directory).canonicalPath()),
+      atOnce_(std::clamp(workers, 1u, kPairsAtOnce)),
+      pool_(static_cast<unsigned>(atOnce_)) {
+    PairsSeen seen;
+    for (const PathFileEntry& entry : set.index.pathFiles) {
+        if (seen.firstTime(entry)) {
+            pairs_.push_back(&entry);
+        }
+    }
+}
+
+PairsAtOnceWalk::~PairsAtOnceWalk() {
+    // Pairs still being walked write into forms the caller is about to drop.
+    for (const std::unique_ptr<PairTask>& task : running_) {
+        task->finished.wait();
+        if (task->form) {
+            forms_.pairTold(*task->form);
+        }
+    }
+}
+
+void PairsAtOnceWalk::startNext() {
+    auto task = std::make_unique<PairTask>();
+    task->entry = pairs_[started_++];
+    PairTask* walked = task.get();
+    running_.push_back(std::move(task));
+    pool_.run([this, walked] { walkPair(set_, directory_, forms_, *walked); });
+}
+
+void PairsAtOnceWalk::passOnProgress(PairTask& task) {
+    if (!task.startTold && task.walked.started_) {
+        progress_.pairStarted(told_, pairs_.size(), task.walked.points_);
+        task.startTold = true;
+    }
+    if (!task.startTold) {
+        return;
+    }
+    for (const uint64_t done = task.walked.pointsDone_; task.pointsTold < done; ++task.pointsTold) {
+        progress_.pointDone();
+    }
+    for (const uint64_t done = task.walked.filesWritten_; task.filesTold < done; ++task.filesTold) {
+        progress_.fileWritten();
+    }
+}
+
+void PairsAtOnceWalk::waitFor(PairTask& task) {
+    while (task.finished.wait_for(kProgressPeriod) != std::future_status::ready) {
+        passOnProgress(task);
+    }
+    passOnProgress(task);
+}
+
+bool PairsAtOnceWalk::tell(PairTask& task) {
+    counted_.line(MessageKind::Heading, pairHeading(*task.entry));
+    task.log.replayTo(messages_);
+    report_.addCounts(task.counts);
+    report_.errors.insert(report_.errors.end(), task.counts.errors.begin(),
+                          task.counts.errors.end());
+    if (!task.failure.empty()) {
+        counted_.directoryFailure({localPathOf(set_), task.failure});
+        return false;
+    }
+    return task.outcome != EntryOutcome::NoReader;
+}
+
+bool PairsAtOnceWalk::run() {
+    bool allWritten = true;
+    while (told_ < pairs_.size()) {
+        while (started_ < pairs_.size() && running_.size() < atOnce_) {
+            startNext();
+        }
+        const std::unique_ptr<PairTask> task = std::move(running_.front());
+        running_.pop_front();
+        waitFor(*task);
+        const bool goOn = tell(*task);
+        if (task->form) {
+            forms_.pairTold(*task->form);
+        }
+        ++told_;
+        if (!goOn) {
+            return false;
+        }
+        allWritten = allWritten && task->outcome == EntryOutcome::Exported;
+    }
+    return allWritten;
+}
+
+}  // namespace
+
+bool exportEachPairOnce(const ResultSet& set, PairForms& forms, RunMessages& messages,
+                        DirectoryReport& report, RunProgress& progress, unsigned workers) {
+    report.exported = false;
+    if (!set.loaded) {
+        return false;
+    }
+    try {
+        report.exported = PairsAtOnceWalk(set, forms, messages, report, progress, workers).run();
+    } catch (...) {
+        DirectoryMessages(messages, report).directoryFailure({localPathOf(set), currentFailure()});
+    }
+    return report.exported;
+}
+
+}  // namespace rayfold

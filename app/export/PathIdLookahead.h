@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/export/PathIdFile.h"
+
+namespace rayfold {
+
+// Reads the ".p2m" files of a walk's receiver points ahead of the walk, on a thread of its own:
+// a pair holds one small file per point, and opening thousands of them then overlaps with
+// decoding the paths instead of adding to it. At most `depth` reads wait.
+class PathIdLookahead {
+  public:
+    // pathOf: the local 8-bit path of a point's file; the points [first, end) are read in order.
+    PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first, uint32_t end,
+                    size_t depth = 64);
+    ~PathIdLookahead();
+    PathIdLookahead(const PathIdLookahead&) = delete;
+    PathIdLookahead& operator=(const PathIdLookahead&) = delete;
+
+    // The read of the point's file, or what reading it threw. Points are asked for in ascending
+    // order; one asked for out of that order is read at once.
+    PathIdRead take(uint32_t point);
+
+  private:
+    struct Ahead {
+        PathIdRead read;
+        std::exception_ptr error;
+    };
+
+    void run(uint32_t first);
+
+    std::function<std::string(uint32_t)> pathOf_;
+    uint32_t nextTaken_;  // the point whose read is at the front of ready_
+    uint32_t end_;
+    size_t depth_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Ahead> ready_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: started once the members above exist
+};
+
+}  // namespace rayfold
