@@ -2,7 +2,8 @@
 // ".p2m" texts from the fuzzer's bytes and set ids that may give two pairs the same CSV names,
 // exported twice into a tmpfs directory (with one worker, or with two). Before the second export
 // some CSV files are replaced by a directory or by a file that must be rewritten. Every CSV file
-// must start with the header and end with a whole row; a directory at a CSV name stays a directory;
+// must start with the header and end with a whole row, each row of ten fields (interaction
+// strings hold commas and quotes); a directory at a CSV name stays a directory;
 // the export leaves no file but its CSV files behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/output/CsvRow.h"
@@ -134,13 +136,39 @@ bool isCsvName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
 }
 
+// The fields of a line as RFC 4180 counts them: commas outside double quotes, plus one.
+size_t fieldCount(std::string_view line) {
+    size_t fields = 1;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;  // a doubled quote inside a field toggles twice
+        } else if (c == ',' && !quoted) {
+            ++fields;
+        }
+    }
+    return fields;
+}
+
+bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
+    const size_t columns = fieldCount(rayfold::kCsvHeader);
+    for (size_t end = bytes.find('\n', from); end != std::string::npos;
+         from = end + 1, end = bytes.find('\n', from)) {
+        if (fieldCount(std::string_view(bytes).substr(from, end - from)) != columns) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void checkCsvFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     const std::string bytes = text.str();
     const std::string header = std::string(rayfold::kCsvHeader) + '\n';
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n') {
+    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
+        !rowsKeepTheirFields(bytes, header.size())) {
         std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());
         std::abort();
     }
