@@ -9,30 +9,10 @@
 
 namespace tarvix::writer {
 
-namespace {
-
-// Files up to this size are compressed in memory, with tables no larger than they need.
-constexpr size_t kSmallFileBytes = 16 * 1024;
-
-// The smallest window that reaches back over the whole input (deflate keeps 262 bytes of
-// lookahead out of it), and a hash table to match; zlib's defaults from about 16 KiB on. A few
-// hundred bytes then cost no 256 KiB of tables.
-int windowBitsFor(size_t size) {
-    int bits = 9;
-    while (bits < 15 && (size_t{1} << bits) < size + 262) {
-        ++bits;
-    }
-    return bits;
-}
-
-}  // namespace
-
 std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
     z_stream stream{};
-    const int windowBits = windowBitsFor(bytes.size());
-    constexpr int kGzipWrapper = 16;
-    if (deflateInit2(&stream, 6, Z_DEFLATED, windowBits + kGzipWrapper, windowBits - 7,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    constexpr int kGzipWindowBits = 15 + 16;
+    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("cannot start compressing");
     }
     std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
@@ -51,10 +31,6 @@ std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
 }
 
 void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool gzip) {
-    if (gzip && bytes.size() <= kSmallFileBytes) {
-        saveFile(path, gzipBytes(bytes), false);
-        return;
-    }
     if (gzip) {
         gzFile file = gzopen(path.c_str(), "wb6");
         if (file == nullptr) {
