@@ -1,9 +1,10 @@
 // CSV writing: a well-formed result set from the generator, with values, identifiers and
 // ".p2m" texts from the fuzzer's bytes and set ids that may give two pairs the same CSV names,
-// exported twice into a tmpfs directory. Before the second export some CSV files are replaced
-// by a directory or by a file that must be rewritten. Every CSV file must start with the header
-// and end with a whole row; a directory at a CSV name stays a directory; the export leaves no
-// file but its CSV files behind.
+// exported twice into a tmpfs directory (with one worker, or with two). Before the second export
+// some CSV files are replaced by a directory or by a file that must be rewritten. Every CSV file
+// must start with the header and end with a whole row, each row of ten fields (interaction
+// strings hold commas and quotes); a directory at a CSV name stays a directory;
+// the export leaves no file but its CSV files behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,11 +18,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/output/CsvRow.h"
-#include "app/run/Run.h"
-#include "fuzz/support/ScratchDirectory.h"
+#include "fuzz/support/ExportTarget.h"
 #include "writer/ResultSetGenerator.h"
 
 namespace {
@@ -32,11 +33,6 @@ using tarvix::writer::GeneratorOptions;
 using tarvix::writer::ResultSetGenerator;
 
 constexpr size_t kMaxInputBytes = 4096;
-
-const rayfold::fuzz::ScratchDirectory& scratch() {
-    static const rayfold::fuzz::ScratchDirectory directory("csv-export");
-    return directory;
-}
 
 // Ids 65537 and 65539 share their low 16 bits with 1 and 3, as CSV names do.
 uint32_t setId(FuzzedDataProvider& in) {
@@ -140,20 +136,42 @@ bool isCsvName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
 }
 
+// The fields of a line as RFC 4180 counts them: commas outside double quotes, plus one.
+size_t fieldCount(std::string_view line) {
+    size_t fields = 1;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;  // a doubled quote inside a field toggles twice
+        } else if (c == ',' && !quoted) {
+            ++fields;
+        }
+    }
+    return fields;
+}
+
+bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
+    const size_t columns = fieldCount(rayfold::kCsvHeader);
+    for (size_t end = bytes.find('\n', from); end != std::string::npos;
+         from = end + 1, end = bytes.find('\n', from)) {
+        if (fieldCount(std::string_view(bytes).substr(from, end - from)) != columns) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void checkCsvFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     const std::string bytes = text.str();
     const std::string header = std::string(rayfold::kCsvHeader) + '\n';
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n') {
+    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
+        !rowsKeepTheirFields(bytes, header.size())) {
         std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());
         std::abort();
     }
-}
-
-void exportDirectory(const std::string& directory) {
-    rayfold::run(rayfold::RunOptions{}, {directory});
 }
 
 // Puts a directory or a stale file in place of some CSV files; returns the directories.
@@ -180,22 +198,14 @@ std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directo
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The export's lines would drown the fuzzer's own report.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-        return 0;
-    }
-    scratch();
-    return 0;
-}
+const std::string_view rayfold::fuzz::kExportTargetName = "csv-export";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInputBytes) {
         return -1;
     }
     FuzzedDataProvider in(data, size);
-    const std::string& directory = scratch().path();
-    scratch().clear();
+    const std::string& directory = rayfold::fuzz::exportScratch().path();
     GeneratorOptions options = optionsFrom(in);
     PointTables tables;
     try {
@@ -209,11 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResultSetGenerator(options).write(directory);
     } catch (const std::exception&) {
         // Options the generator cannot lay out (a set both sides of two kinds) are no input.
-        scratch().clear();
+        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
     const std::set<std::string> inputs = entriesOf(directory);
-    exportDirectory(directory);
+    // One input in eight also runs the parallel run; its threads cost more than the rest.
+    const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
+    rayfold::fuzz::exportDirectory(directory, parallel);
     std::set<std::string> csvNames;
     for (const std::string& name : entriesOf(directory)) {
         if (inputs.count(name) == 0) {
@@ -226,11 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!in.ConsumeBool()) {
-        scratch().clear();
+        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
     const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
-    exportDirectory(directory);
+    rayfold::fuzz::exportDirectory(directory, parallel);
     for (const std::string& name : entriesOf(directory)) {
         const fs::path path = fs::path(directory) / name;
         if (placedDirectories.count(name) != 0) {
@@ -246,6 +258,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkCsvFile(path);
         }
     }
-    scratch().clear();
+    rayfold::fuzz::exportScratch().clear();
     return 0;
 }

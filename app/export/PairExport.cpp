@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <QFileInfo>
@@ -22,6 +23,10 @@ namespace {
 using tarvix::binary::BinaryOutputFileWrapper;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::TxRxElement;
+
+// A walk of fewer points reads their ".p2m" files itself: starting a thread would cost more
+// than the overlap gains.
+constexpr uint32_t kLookaheadPoints = 16;
 
 std::string absoluteLocal(const QString& name) {
     return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
@@ -114,9 +119,12 @@ bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
     const tarvix::binary::StationaryLocation* single = wrapper.singlePointLocation();
     bool written = form.beginPair(
         pair_, single ? localPositionOf(wrapper, single->txElements) : unknownPosition());
-    PathIdLookahead lookahead([this](uint32_t p) { return absoluteLocal(pathIdFileName(p)); },
-                              first, end);
-    lookahead_ = &lookahead;
+    std::optional<PathIdLookahead> lookahead;
+    if (end - first >= kLookaheadPoints) {
+        lookahead.emplace([this](uint32_t p) { return absoluteLocal(pathIdFileName(p)); }, first,
+                          end);
+    }
+    lookahead_ = lookahead ? &*lookahead : nullptr;
     for (uint32_t p = first; p < end; ++p) {
         written = exportPoint(p, form) && written;
     }

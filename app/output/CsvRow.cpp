@@ -52,12 +52,27 @@ void appendCsvNumber(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
+void appendCsvText(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
 namespace {
 
 void appendRowStart(std::string& out, const PathRecord& record) {
     appendChars(out, record.pathId);
     out += ',';
-    out += record.interactions;
+    appendCsvText(out, record.interactions);
     out += ',';
     out += pathTypeName(record.pathId & 0xFu);
     for (double value : {record.powerDbm, record.phaseDeg, record.toaSeconds}) {

@@ -74,6 +74,37 @@ TEST(CsvRow, TenFieldsAndTheTypeFromTheLowBits) {
     EXPECT_EQ(out.substr(0, 11), "40,,unknown");
 }
 
+// A string with a comma or a double quote is one quoted field (RFC 4180), in rows of both
+// writers; every other string is written as it is.
+TEST(CsvRow, InteractionStringsWithCommasOrQuotesAreQuoted) {
+    const struct {
+        const char* interactions;
+        const char* field;
+    } cases[] = {
+        {"Tx-R-D-Rx", "Tx-R-D-Rx"},
+        {"Tx-R,Rx", "\"Tx-R,Rx\""},
+        {",", "\",\""},
+        {"Tx-\"R\"-Rx", "\"Tx-\"\"R\"\"-Rx\""},
+        {"\"", "\"\"\"\""},
+        {"a,\"b", "\"a,\"\"b\""},
+        {"'", "'"},
+    };
+    rayfold::CsvRowWriter writer;
+    for (const auto& c : cases) {
+        rayfold::PathRecord record;
+        record.pathId = 1;
+        record.interactions = c.interactions;
+        const std::string expected = std::string("1,") + c.field + ",specular,0,0,0,0,0,0,0\n";
+        std::string out;
+        rayfold::writeCsvRow(out, record);
+        EXPECT_EQ(out, expected) << c.interactions;
+        out.clear();
+        writer.beginFile();
+        writer.append(out, record);
+        EXPECT_EQ(out, expected) << c.interactions;
+    }
+}
+
 // Files in a row as a walk writes them: rows that keep their angles, a row whose angle changes
 // only in its sign of zero, one that turns NaN, and a file with fewer rows than the last.
 TEST(CsvRow, WriterReformatsEveryAngleThatChanges) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,25 @@ TEST_F(ExportRobustness, DamagedIdentifierFilesAreTreatedAsMissing) {
                            ": token longer than 4096 bytes\n");
     EXPECT_EQ(csvFilesIn(directory), expected.files);
     EXPECT_EQ(csvFilesIn(next), expectedNext.files);
+}
+
+// A comma or a double quote in a ".p2m" token (a flipped byte does it) would split the row of an
+// unquoted field: the string is quoted, and the row is the clean one's in every other byte.
+TEST_F(ExportRobustness, InteractionStringsWithCommasOrQuotesStayOneField) {
+    const auto withText = [](const char* text) {
+        GeneratorOptions options = onePathPairs({pointToSet(1, 1)});
+        options.pathIdText = [text](size_t, uint32_t) { return std::optional<std::string>(text); };
+        return ResultSetGenerator(options);
+    };
+    const std::string clean = generate(withText("17 Tx-R-Rx\n"), "clean");
+    const std::string odd = generate(withText("17 Tx-R,\"D\"-Rx\n"), "odd");
+    const rayfold::test::Outcome run = runRayfold({clean, odd});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string expected = readText(csvName(clean, 1, 1));
+    const std::string field = ",Tx-R-Rx,";
+    ASSERT_NE(expected.find(field), std::string::npos) << expected;
+    expected.replace(expected.find(field), field.size(), ",\"Tx-R,\"\"D\"\"-Rx\",");
+    EXPECT_EQ(readText(csvName(odd, 1, 1)), expected);
 }
 
 // A size limit must neither kill the run (SIGXFSZ) nor cut or remove the files an earlier run

@@ -14,7 +14,7 @@ struct NameNumbers {
 
 std::optional<NameNumbers> parseName(const std::string& name);
 
-// Data rows of a CSV text (the header dropped), each split at its commas.
+// Data rows of a CSV text (the header dropped), each split into its fields (RFC 4180 quoting).
 std::vector<std::vector<std::string>> csvRows(const std::string& text);
 
 }  // namespace rayfold::sweep

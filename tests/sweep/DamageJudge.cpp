@@ -47,19 +47,15 @@ bool equalOutside(const Rows& clean, const Rows& written, size_t row,
     return true;
 }
 
-// CSV rows are written without quoting, so a comma in a damaged interaction string splits its
-// field: the row's surplus fields are put back into it.
-void joinInteractions(Rows& rows, size_t row, size_t width) {
-    if (row >= rows.size() || rows[row].size() <= width) {
-        return;
+// The first row whose number of fields is not the clean run's, for the report.
+std::optional<std::string> splitRow(const Rows& rows) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k].size() != size_t{kColumnCount}) {
+            return "row " + std::to_string(k + 1) + " has " + std::to_string(rows[k].size()) +
+                   " fields";
+        }
     }
-    auto& fields = rows[row];
-    const auto first = fields.begin() + InteractionsColumn;
-    const auto last = first + static_cast<std::ptrdiff_t>(fields.size() - width);
-    for (auto field = first + 1; field <= last; ++field) {
-        *first += "," + *field;
-    }
-    fields.erase(first + 1, last + 1);
+    return std::nullopt;
 }
 
 // An identifier may change, add or drop the row it is in.
@@ -146,12 +142,13 @@ std::optional<std::string> DamageJudge::compare(const std::string& name, const s
         return std::nullopt;
     }
     const Rows cleanRows = csvRows(clean);
-    Rows writtenRows = csvRows(written);
+    const Rows writtenRows = csvRows(written);
+    // A row that gained or lost a field is corrupt whatever value it holds.
+    if (const std::optional<std::string> split = splitRow(writtenRows)) {
+        return "changed " + name + " (" + *split + ")";
+    }
     const bool headerKept = written.compare(0, written.find('\n'), clean, 0, clean.find('\n')) == 0;
     if (headerKept && feed && contains(feed->csvNames, name)) {
-        if (feed->kind == Feed::Value && contains(feed->columns, int{InteractionsColumn})) {
-            joinInteractions(writtenRows, feed->row, kColumnCount);
-        }
         if (feed->kind == Feed::Value &&
             equalOutside(cleanRows, writtenRows, feed->row, feed->columns)) {
             return std::nullopt;

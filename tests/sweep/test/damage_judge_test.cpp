@@ -106,8 +106,9 @@ TEST(DamageJudgeTest, AllowsOnlyTheFieldsTheDamagedValueFeeds) {
     }
 }
 
-// Rows carry no quoting: a comma damaged into an interaction string splits that field alone.
-TEST(DamageJudgeTest, ACommaInADamagedWordFeedsOnlyItsField) {
+// A comma damaged into an interaction string changes that field alone when the string is quoted;
+// a row it splits into eleven fields is corrupt.
+TEST(DamageJudgeTest, ACommaInADamagedWordFeedsOnlyItsQuotedField) {
     const std::string ids = "pathids.txSet001.txPt001.rxSet002.rxPt001.p2m";
     const std::string text = "17 Tx-R-Rx\n";
     const std::map<std::string, std::vector<uint8_t>> files{{"paths.bin", onePathFile()},
@@ -119,10 +120,16 @@ TEST(DamageJudgeTest, ACommaInADamagedWordFeedsOnlyItsField) {
     exitedOk.status = 0;
     // Byte 6 is the R of "Tx-R-Rx".
     const Damage comma{ids, Damage::Flip, 0, 6, 'R' ^ ','};
+    const std::string quoted = kHeader + "17,\"Tx-,-Rx\",specular,-60,10,1e-06,1,2,3,4\n";
+    const std::string quotedAndPhase = kHeader + "17,\"Tx-,-Rx\",specular,-60,11,1e-06,1,2,3,4\n";
     const std::string split = kHeader + "17,Tx-,-Rx,specular,-60,10,1e-06,1,2,3,4\n";
-    const std::string splitAndPhase = kHeader + "17,Tx-,-Rx,specular,-60,11,1e-06,1,2,3,4\n";
-    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, split}}, {}).size(), 0u);
-    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, splitAndPhase}}, {}).size(), 1u);
+    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, quoted}}, {}).size(), 0u);
+    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, quotedAndPhase}}, {}).size(), 1u);
+    EXPECT_EQ(judge.judge(comma, exitedOk, {{kCsv, split}}, {}),
+              std::vector<std::string>{"changed " + kCsv + " (row 1 has 11 fields)"});
+    const Damage quote{ids, Damage::Flip, 0, 6, 'R' ^ '"'};
+    const std::string doubled = kHeader + "17,\"Tx-\"\"-Rx\",specular,-60,10,1e-06,1,2,3,4\n";
+    EXPECT_EQ(judge.judge(quote, exitedOk, {{kCsv, doubled}}, {}).size(), 0u);
 }
 
 TEST(DamageJudgeTest, ReportsBoundsAndLeftovers) {
