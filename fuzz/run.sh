@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) for SECONDS each on a copy of its committed corpus
-# with the shared dictionary, JOBS at a time, and prints per target the executions, executions
-# per second, coverage, corpus size and findings. Findings (crash-, leak-, timeout-, oom-
+# (and the inputs of past findings, fuzz/regressions/TARGET) with the shared dictionary, JOBS at
+# a time, and prints per target the executions, executions per second, coverage, corpus size
+# and findings. Findings (crash-, leak-, timeout-, oom-
 # inputs) are kept in FINDINGS. Exits 1 when any target found something or left files behind.
 #   fuzz/run.sh SECONDS [TARGET...]
 #   BUILD=build/fuzz JOBS=4 FINDINGS=DIR FUZZ_FLAGS="..." fuzz/run.sh 600
@@ -30,6 +31,8 @@ fi
 run_one() {
     local target="$1"
     cp -r "$here/corpus/$target" "$work/corpus-$target" 2>/dev/null || mkdir -p "$work/corpus-$target"
+    # Inputs of past findings run first with the corpus, so that a fault that comes back is found.
+    cp "$here/regressions/$target"/* "$work/corpus-$target"/ 2>/dev/null || true
     # shellcheck disable=SC2086
     "$build/fuzz/${target}_fuzz" "$work/corpus-$target" -dict="$here/rayfold.dict" \
         -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
@@ -52,7 +55,7 @@ printf '%-18s %12s %8s %7s %8s %7s %s\n' target executions exec/s cov features c
 for target in "${targets[@]}"; do
     log="$work/$target.log"
     stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
-    last="$(grep -E '^#[0-9]+' "$log" | tail -n 1)"
+    last="$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)"
     cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
     features="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
     corpus="$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")"

@@ -190,6 +190,11 @@ bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
         reportMissingCombinations(point, held, all, sources, messages_);
         ++report_.combinationsSkipped;
     }
+    // A count of 0 leaves no combination, however many the other counts claim: the loops below
+    // would still step through all of those.
+    if (held.txElements == 0 || held.rxElements == 0 || held.instances == 0) {
+        return true;
+    }
     // Without paths and identifiers no combination writes a file or a line.
     if (ids.empty() &&
         reader_.pointHoldsNoPaths(point, held.txElements, held.rxElements, held.instances)) {
