@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/SpreadValues.h"
 #include "writer/PathResultsWriter.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/PathResults.h>
@@ -21,17 +22,7 @@ struct Geometry {
     uint16_t nTx, nRx, nInst;
 };
 
-// Values with realistic spread so that gzip compresses no better than on simulator output.
-class Values {
-  public:
-    double next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state_ >> 11) * 0x1.0p-53;
-    }
-
-  private:
-    uint64_t state_ = 12345;
-};
+using Values = rayfold::bench::SpreadValues;
 
 std::string benchFile(Geometry g, bool gzip) {
     const std::string path =

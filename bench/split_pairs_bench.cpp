@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/SpreadValues.h"
 #include "tests/support/ResultSetFixture.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/PathDataReader.h>
@@ -18,17 +19,7 @@ namespace {
 constexpr uint32_t kPoints = 4000;
 constexpr size_t kPathsPerPoint = 10;
 
-// Values with a realistic spread, so that gzip compresses no better than on simulator output.
-class Values {
-  public:
-    double next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state_ >> 11) * 0x1.0p-53;
-    }
-
-  private:
-    uint64_t state_ = 12345;
-};
+using Values = rayfold::bench::SpreadValues;
 
 // Points first..first + count - 1 of a 1 x 1 element, one-instance file.
 writer::PathResultsDescription pathFile(uint32_t first, uint32_t count, Values& values) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OpenDescriptors.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
@@ -19,20 +20,12 @@ using namespace tarvix;
 using binary::PathDataReader;
 using binary::ResultRows;
 using binary::ResultType;
+using rayfold::test::openDescriptorCount;
 using rayfold::test::ResultSetWriter;
 
 namespace {
 
 constexpr uint32_t kPointsPerFile = 2;
-
-size_t openDescriptorCount() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
 
 std::string pathFileName(uint32_t file) {
     std::string name = "p";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/CapturedOutput.h"
+#include "support/OpenDescriptors.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 #include <rayfold/binary/BinaryFileHeader.h>
@@ -15,18 +16,10 @@
 
 using namespace tarvix;
 using binary::BinaryOutputFileWrapper;
+using rayfold::test::openDescriptorCount;
 using rayfold::test::ResultSetWriter;
 
 namespace {
-
-size_t openDescriptorCount() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
 
 class WrapperTest : public rayfold::test::TempDirTest {
   protected:
