@@ -180,9 +180,7 @@ void PairsAtOnceWalk::waitFor(PairTask& task) {
 bool PairsAtOnceWalk::tell(PairTask& task) {
     counted_.line(MessageKind::Heading, pairHeading(*task.entry));
     task.log.replayTo(messages_);
-    report_.addCounts(task.counts);
-    report_.errors.insert(report_.errors.end(), task.counts.errors.begin(),
-                          task.counts.errors.end());
+    report_.addPart(task.counts);
     if (!task.failure.empty()) {
         counted_.directoryFailure({localPathOf(set_), task.failure});
         return false;

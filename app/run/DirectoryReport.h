@@ -37,6 +37,12 @@ struct DirectoryReport {
         bytesWritten += other.bytesWritten;
     }
 
+    // The counts and the errors of part of the directory's work (a pair, a work item).
+    void addPart(const DirectoryReport& part) {
+        addCounts(part);
+        errors.insert(errors.end(), part.errors.begin(), part.errors.end());
+    }
+
     // Everything that should have been written was; warnings do not count.
     bool complete() const { return loaded && exported && combinationsSkipped == 0; }
 };

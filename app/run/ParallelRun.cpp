@@ -35,11 +35,6 @@ using Clock = std::chrono::steady_clock;
 // A range shorter than this is not worth a reader of its own.
 constexpr uint32_t kMinimumRangePoints = 256;
 
-void addCounts(DirectoryReport& into, const DirectoryReport& counts) {
-    into.addCounts(counts);
-    into.errors.insert(into.errors.end(), counts.errors.begin(), counts.errors.end());
-}
-
 class ParallelRun {
   public:
     ParallelRun(RunReport& report, const RunOptions& options, RunMessages& messages,
@@ -139,7 +134,7 @@ void ParallelRun::tellItem(Directory& directory, WorkItem& item) {
                               item.pair.receiverPoints);
     }
     item.log.replayTo(messages_);
-    addCounts(report, item.counts);
+    report.addPart(item.counts);
     if (!item.failure.empty()) {
         messages_.reason(directory.job->directory, item.failure);
         report.errors.push_back({directory.job->directory, item.failure});
