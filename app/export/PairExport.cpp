@@ -145,12 +145,17 @@ QString PairExport::pathIdFileName(uint32_t point) const {
 }
 
 std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
-    const QString name = pathIdFileName(point);
-    sources.pathIds = absoluteLocal(name);
-    PathIdRead read = lookahead_ ? lookahead_->take(point) : readPathIdFile(sources.pathIds);
+    PathIdRead read;
+    if (lookahead_) {
+        read = lookahead_->take(point, sources.pathIds);
+    } else {
+        sources.pathIds = absoluteLocal(pathIdFileName(point));
+        read = readPathIdFile(sources.pathIds);
+    }
     if (read.outcome != PathIdRead::Outcome::Read) {
         messages_.line(MessageKind::Warning,
-                       "    Warning: Path ids file " + name.toLocal8Bit().toStdString() +
+                       "    Warning: Path ids file " +
+                           pathIdFileName(point).toLocal8Bit().toStdString() +
                            " does not exist or could not be opened. No path interaction "
                            "strings will be exported.");
         if (!read.reason.empty()) {

@@ -31,7 +31,8 @@ void PathIdLookahead::run(uint32_t first) {
         lock.unlock();
         Ahead ahead;
         try {
-            ahead.read = readPathIdFile(pathOf_(point));
+            ahead.path = pathOf_(point);
+            ahead.read = readPathIdFile(ahead.path);
         } catch (...) {
             ahead.error = std::current_exception();
         }
@@ -41,11 +42,12 @@ void PathIdLookahead::run(uint32_t first) {
     }
 }
 
-PathIdRead PathIdLookahead::take(uint32_t point) {
+PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
     std::unique_lock lock(mutex_);
     if (point != nextTaken_ || point >= end_) {
         lock.unlock();
-        return readPathIdFile(pathOf_(point));
+        path = pathOf_(point);
+        return readPathIdFile(path);
     }
     changed_.wait(lock, [this] { return !ready_.empty(); });
     Ahead ahead = std::move(ready_.front());
@@ -56,6 +58,7 @@ PathIdRead PathIdLookahead::take(uint32_t point) {
     if (ahead.error) {
         std::rethrow_exception(ahead.error);
     }
+    path = std::move(ahead.path);
     return std::move(ahead.read);
 }
 

@@ -25,12 +25,13 @@ class PathIdLookahead {
     PathIdLookahead(const PathIdLookahead&) = delete;
     PathIdLookahead& operator=(const PathIdLookahead&) = delete;
 
-    // The read of the point's file, or what reading it threw. Points are asked for in ascending
-    // order; one asked for out of that order is read at once.
-    PathIdRead take(uint32_t point);
+    // The read of the point's file, or what reading it threw; path: the file's path. Points are
+    // asked for in ascending order; one asked for out of that order is read at once.
+    PathIdRead take(uint32_t point, std::string& path);
 
   private:
     struct Ahead {
+        std::string path;
         PathIdRead read;
         std::exception_ptr error;
     };
