@@ -305,6 +305,9 @@ bool decodeChannelMatrix(const PathListBlock& block, const std::map<uint16_t, do
     if (block.pathCount() == 0 && pairs > kMaxUnprovenElementPairs) {
         return false;
     }
+    if (pairs == 0) {
+        return true;  // an empty matrix, however many paths and elements of the other side
+    }
     rows.values.assign(size_t{nTx} * 2u * nRx, 0.0);
     for (size_t path = 0; path < block.pathCount(); ++path) {
         if (!acceptsPathType(block.pathId(path), filter)) {

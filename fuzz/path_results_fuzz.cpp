@@ -16,6 +16,14 @@ namespace {
 
 // Enough points to cross several lists without letting one input run for long.
 constexpr size_t kMaxPointsQueried = 16;
+// The channel matrix is decoded the same way at any size, but a claimed 7 x 28,225 elements is
+// summed and scaled element by element for each point: under the fuzzer's instrumentation up to
+// a second per input. Its tests cover the large sizes; here the matrix is asked for up to this.
+constexpr uint64_t kMaxMatrixPairs = 4096;
+
+bool matrixIsWorthDecoding(const binary::PathListBlock& block) {
+    return uint64_t{block.txElementCount()} * block.rxElementCount() <= kMaxMatrixPairs;
+}
 
 void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& header,
                  uint8_t selector) {
@@ -37,7 +45,9 @@ void queryPoints(binary::BinaryStream& stream, const binary::PathResultsHeader& 
         if (!block.loadedFrom(offset)) {
             block.load(stream, header, offset);
         }
-        binary::decodeChannelMatrix(block, header.inputPowerTable, i, filter, rows);
+        if (matrixIsWorthDecoding(block)) {
+            binary::decodeChannelMatrix(block, header.inputPowerTable, i, filter, rows);
+        }
         binary::decodeAngleBins(block, t, r, i, filter, (selector & 1) != 0, rows);
     }
 }
