@@ -124,14 +124,6 @@ PointTables pointTables(FuzzedDataProvider& in, const GeneratorOptions& options)
     return tables;
 }
 
-std::set<std::string> entriesOf(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 bool isCsvName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
 }
@@ -222,12 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rayfold::fuzz::exportScratch().clear();
         return 0;
     }
-    const std::set<std::string> inputs = entriesOf(directory);
+    const std::set<std::string> inputs = rayfold::fuzz::exportScratch().names();
     // One input in eight also runs the parallel run; its threads cost more than the rest.
     const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
     rayfold::fuzz::exportDirectory(directory, parallel);
     std::set<std::string> csvNames;
-    for (const std::string& name : entriesOf(directory)) {
+    for (const std::string& name : rayfold::fuzz::exportScratch().names()) {
         if (inputs.count(name) == 0) {
             if (!isCsvName(name)) {
                 std::fprintf(stderr, "export left %s behind\n", name.c_str());
@@ -243,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
     rayfold::fuzz::exportDirectory(directory, parallel);
-    for (const std::string& name : entriesOf(directory)) {
+    for (const std::string& name : rayfold::fuzz::exportScratch().names()) {
         const fs::path path = fs::path(directory) / name;
         if (placedDirectories.count(name) != 0) {
             if (!fs::is_directory(path)) {

@@ -1,8 +1,15 @@
 #include "app/run/ResultSet.h"
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/run/FileErrors.h"
@@ -24,6 +31,32 @@ std::string unreadableReason(const QString& directory) {
     return info.isDir() ? "Permission denied" : "Not a directory";
 }
 
+constexpr std::string_view kIndexSuffix = ".bin.idx";
+
+bool isIndexFileName(const char* name) {
+    const size_t length = std::strlen(name);
+    return name[0] != '.' && length >= kIndexSuffix.size() &&
+           ::strcasecmp(name + length - kIndexSuffix.size(), kIndexSuffix.data()) == 0;
+}
+
+// The entries that "*.bin.idx" matches regardless of case, hidden ones aside, of any kind: a
+// FIFO or a folder is listed so that it fails as an index that cannot be read. Read straight
+// from the directory: a wildcard listing compiles a pattern and describes every entry.
+QStringList indexFileNames(const QString& directory) {
+    QStringList names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(directory)),
+                                                  ::closedir);
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (isIndexFileName(entry->d_name)) {
+            names.append(QFile::decodeName(entry->d_name));
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
@@ -33,12 +66,7 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         recordFileError(messages, report, local(set.directory), unreadableReason(set.directory));
         return false;
     }
-    // No CaseSensitive flag: the pattern matches regardless of case. Hidden entries stay out
-    // because the filter does not ask for them; a FIFO or device is listed so that it fails as
-    // an index that cannot be read.
-    const QStringList matches =
-        dir.entryList({QStringLiteral("*.bin.idx")},
-                      QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList matches = indexFileNames(set.directory);
     if (matches.size() != 1) {
         const std::string count = std::to_string(matches.size());
         messages.line(MessageKind::Error, "  Error: Found " + count +

@@ -1,12 +1,16 @@
 #include "fuzz/support/ScratchDirectory.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace rayfold::fuzz {
@@ -65,16 +69,45 @@ std::string ScratchDirectory::pathOf(std::string_view name) const {
     return path_ + "/" + std::string(name);
 }
 
+std::set<std::string> ScratchDirectory::names() const {
+    std::set<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path_.c_str()), ::closedir);
+    while (dir != nullptr) {
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.insert(entry->d_name);
+        }
+    }
+    return names;
+}
+
 void ScratchDirectory::clear() const {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(path_, error)) {
-        fs::remove_all(entry.path(), error);
+    for (const std::string& name : names()) {
+        // Straight unlink: a path object and a status per entry cost more than the export of
+        // a small input. Only a folder (a target's own, or an input's) goes the long way.
+        const std::string path = pathOf(name);
+        if (::unlink(path.c_str()) != 0) {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
     }
 }
 
 void writeWholeFile(const std::string& path, const void* data, size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const auto* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (fd >= 0 && written < size) {
+        const ssize_t step = ::write(fd, bytes + written, size - written);
+        if (step <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(step);
+    }
+    if (fd < 0 || written != size || ::close(fd) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::abort();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class ScratchDirectory {
 
     const std::string& path() const { return path_; }
     std::string pathOf(std::string_view name) const;
+    // The names of its entries.
+    std::set<std::string> names() const;
     // Removes every entry, leaving the directory itself.
     void clear() const;
 
