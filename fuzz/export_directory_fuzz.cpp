@@ -2,6 +2,9 @@
 // files it names, plain or gzip), loaded and exported to CSV files as the program does it with
 // one worker (the CSV target runs the parallel run too).
 #include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "fuzz/support/DirectoryArchive.h"
 #include "fuzz/support/ExportTarget.h"
@@ -20,9 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;
     }
     const rayfold::fuzz::ScratchDirectory& directory = rayfold::fuzz::exportScratch();
-    rayfold::fuzz::layOut(rayfold::fuzz::readArchive(data, size, rayfold::fuzz::kMaxArchiveEntries),
-                          directory.path());
+    const std::vector<rayfold::fuzz::ArchiveEntry> entries =
+        rayfold::fuzz::readArchive(data, size, rayfold::fuzz::kMaxArchiveEntries);
+    // What the last input left (its files, the export's CSV files) goes, but for the files this
+    // one writes again: the export sees this input's files only.
+    std::set<std::string> names;
+    for (const rayfold::fuzz::ArchiveEntry& entry : entries) {
+        names.insert(entry.name);
+    }
+    directory.keepOnly(names);
+    rayfold::fuzz::layOut(entries, directory.path());
     rayfold::fuzz::exportDirectory(directory.path(), false);
-    directory.clear();
     return 0;
 }

@@ -85,7 +85,14 @@ std::set<std::string> ScratchDirectory::names() const {
 }
 
 void ScratchDirectory::clear() const {
+    keepOnly({});
+}
+
+void ScratchDirectory::keepOnly(const std::set<std::string>& kept) const {
     for (const std::string& name : names()) {
+        if (kept.count(name) != 0) {
+            continue;
+        }
         // Straight unlink: a path object and a status per entry cost more than the export of
         // a small input. Only a folder (a target's own, or an input's) goes the long way.
         const std::string path = pathOf(name);

@@ -24,6 +24,9 @@ class ScratchDirectory {
     std::set<std::string> names() const;
     // Removes every entry, leaving the directory itself.
     void clear() const;
+    // Removes every entry but those named, which the next input will overwrite: a file
+    // truncated and written again costs the file system less than one removed and created.
+    void keepOnly(const std::set<std::string>& names) const;
 
   private:
     std::string path_;
