@@ -200,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& directory = rayfold::fuzz::exportScratch().path();
     GeneratorOptions options = optionsFrom(in);
     PointTables tables;
+    std::set<std::string> inputs;
     try {
         tables = pointTables(in, options);
         options.paths = [&tables](size_t pair, uint32_t point) {
@@ -208,13 +209,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.pathIdText = [&tables](size_t pair, uint32_t point) {
             return tables.texts.at({pair, point});
         };
-        ResultSetGenerator(options).write(directory);
+        // Over the last input's files of the same names, which costs less than new ones.
+        inputs = ResultSetGenerator(options).write(directory);
     } catch (const std::exception&) {
         // Options the generator cannot lay out (a set both sides of two kinds) are no input.
-        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
-    const std::set<std::string> inputs = rayfold::fuzz::exportScratch().names();
+    // The rest of what the last input left goes: the export sees this input's files only.
+    rayfold::fuzz::exportScratch().keepOnly(inputs);
     // One input in eight also runs the parallel run; its threads cost more than the rest.
     const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
     rayfold::fuzz::exportDirectory(directory, parallel);
@@ -230,7 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!in.ConsumeBool()) {
-        rayfold::fuzz::exportScratch().clear();
         return 0;
     }
     const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
@@ -250,6 +251,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkCsvFile(path);
         }
     }
-    rayfold::fuzz::exportScratch().clear();
     return 0;
 }

@@ -384,25 +384,29 @@ binary::AntennaData ResultSetGenerator::antennaOf(const binary::AntennaFileEntry
     return antenna;
 }
 
-void ResultSetGenerator::writePathIdFiles(const std::string& directory) const {
+void ResultSetGenerator::writePathIdFiles(const std::string& directory,
+                                          std::set<std::string>& names) const {
     for (size_t pair = 0; pair < pairs_.size(); ++pair) {
         for (uint32_t point = 0; point < pairs_[pair].receiverPoints; ++point) {
             const std::optional<std::string> text = pathIdText(pair, point);
             if (text) {
-                saveFile(directory + "/" + pathIdFileName(pair, point),
-                         std::vector<uint8_t>(text->begin(), text->end()));
+                const std::string name = pathIdFileName(pair, point);
+                saveFile(directory + "/" + name, std::vector<uint8_t>(text->begin(), text->end()));
+                names.insert(name);
             }
         }
     }
 }
 
 // Binary files in the order formOf and gzipOf number them, then the identifier files.
-void ResultSetGenerator::write(const std::string& directory) const {
+std::set<std::string> ResultSetGenerator::write(const std::string& directory) const {
     const binary::BinaryIndex index = this->index();
+    std::set<std::string> names;
     size_t fileNumber = 0;
     auto save = [&](const std::string& name, auto&& bytesFor) {
         const size_t number = fileNumber++;
         saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
+        names.insert(name);
     };
     save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
     for (size_t s = 0; s < sets_.size(); ++s) {
@@ -421,7 +425,8 @@ void ResultSetGenerator::write(const std::string& directory) const {
         save(index.pathFiles[k].fileName,
              [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
     }
-    writePathIdFiles(directory);
+    writePathIdFiles(directory, names);
+    return names;
 }
 
 }  // namespace tarvix::writer

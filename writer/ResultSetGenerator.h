@@ -69,9 +69,9 @@ class ResultSetGenerator {
   public:
     explicit ResultSetGenerator(GeneratorOptions options);
 
-    // Writes every file into directory (which must exist); the index is "results.bin.idx".
-    // Throws std::runtime_error when a file cannot be written.
-    void write(const std::string& directory) const;
+    // Writes every file into directory (which must exist) and returns their names; the index
+    // is "results.bin.idx". Throws std::runtime_error when a file cannot be written.
+    std::set<std::string> write(const std::string& directory) const;
 
     const GeneratorOptions& options() const { return options_; }
     const std::vector<GeneratedPair>& pairs() const { return pairs_; }
@@ -120,7 +120,7 @@ class ResultSetGenerator {
     binary::StationaryLocations locationsOf(const GeneratedSet& generated) const;
     binary::Instances instanceSet() const;
     binary::AntennaData antennaOf(const binary::AntennaFileEntry& entry) const;
-    void writePathIdFiles(const std::string& directory) const;
+    void writePathIdFiles(const std::string& directory, std::set<std::string>& names) const;
     std::vector<uint8_t> pathFileBytes(const PathFileSpan& span, PreambleForm form) const;
 
     GeneratorOptions options_;
