@@ -42,9 +42,11 @@ bool RawBytes::openFile(const std::string& path, std::string& reason) {
     }
     size_ = static_cast<uint64_t>(info.st_size);
     modifiedTime_ = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-    // Not zero-filled: only bytes read into it are ever looked at.
-    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kReadBufferBytes);
-    bufferSize_ = kReadBufferBytes;
+    // No larger than the file: reads never go past the size found here, and most of the files
+    // a pair opens (index, locations, antennas) are a few hundred bytes. Not zero-filled: only
+    // bytes read into it are ever looked at.
+    bufferSize_ = static_cast<size_t>(std::min<uint64_t>(kReadBufferBytes, size_));
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(bufferSize_);
     return true;
 }
 
