@@ -1,6 +1,8 @@
 #include "app/output/ResultFileName.h"
 
+#include <charconv>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace rayfold {
@@ -10,18 +12,29 @@ namespace {
 using Field = std::pair<const char*, uint32_t>;
 
 // Built by appending, so text that stands for one field (a directory holding "%1") is never
-// read as a placeholder.
+// read as a placeholder. Each number is formatted in place: a name is made for every file the
+// export writes, and number objects and padded copies cost several allocations per field.
 void appendFields(QString& name, std::initializer_list<Field> fields) {
     for (const auto& [key, value] : fields) {
         if (!name.isEmpty()) {
             name += QLatin1Char('.');
         }
-        name += QLatin1String(key) + QString::number(value).rightJustified(3, QLatin1Char('0'));
+        name += QLatin1String(key);
+        char digits[16];
+        const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        for (auto width = end - digits; width < 3; ++width) {
+            name += QLatin1Char('0');
+        }
+        name += QLatin1String(digits, end);
     }
 }
 
 QString joined(const QString& dir, const char* label, std::initializer_list<Field> fields) {
-    QString name = dir + QDir::separator() + QLatin1String(label);
+    QString name;
+    name.reserve(dir.size() + 128);
+    name += dir;
+    name += QDir::separator();
+    name += QLatin1String(label);
     appendFields(name, fields);
     return name;
 }
