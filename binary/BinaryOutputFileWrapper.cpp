@@ -105,6 +105,9 @@ void BinaryOutputFileWrapper::build() {
 
 void BinaryOutputFileWrapper::report(DiagnosticKind kind, const QString& text, const QString& file,
                                      const std::string& reason) {
+    if (!reportsBuild()) {
+        return;
+    }
     Diagnostic diagnostic;
     diagnostic.kind = kind;
     diagnostic.source = DiagnosticSource::CacheBuild;

@@ -178,6 +178,8 @@ class BinaryOutputFileWrapper {
                             std::unique_ptr<Diagnostics> ownSink);
     void build();
 
+    // Whether the diagnostics look at the build's messages; when not, none need be made.
+    bool reportsBuild() const { return sink_->takes(DiagnosticSource::CacheBuild); }
     // A message of the build to the diagnostics, about file (the index when it is about the set).
     void report(DiagnosticKind kind, const QString& text, const QString& file,
                 const std::string& reason = {});

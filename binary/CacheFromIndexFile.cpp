@@ -123,6 +123,13 @@ bool overlapsAny(const std::map<uint32_t, uint32_t>& ranges, uint32_t first, uin
 
 }  // namespace
 
+template <typename Text>
+void CacheFromIndexFile::note(const QString& file, Text&& text) {
+    if (w_.reportsBuild()) {
+        w_.report(DiagnosticKind::Note, text(), file);
+    }
+}
+
 bool CacheFromIndexFile::openListedFile(BinaryStream& stream, const QString& path) {
     if (w_.openForReading(stream, path)) {
         return true;
@@ -169,10 +176,10 @@ bool CacheFromIndexFile::readIndex() {
 
 bool CacheFromIndexFile::findPathKind() {
     w_.pathKind_ = PathKind::Unknown;
-    w_.report(DiagnosticKind::Note,
-              QString("Index file, search for Tx set id: %1, Rx set id: %2")
-                  .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_)),
-              w_.indexPath_);
+    note(w_.indexPath_, [&] {
+        return QString("Index file, search for Tx set id: %1, Rx set id: %2")
+            .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_));
+    });
     const std::string pair = "txSet " + setText(w_.txSetId_) + " and rxSet " + setText(w_.rxSetId_);
     for (const PathFileEntry& entry : w_.index_.pathFiles) {
         if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
@@ -205,9 +212,9 @@ bool CacheFromIndexFile::findPathKind() {
                 .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_)),
             w_.indexPath_, "lists no path results for " + pair);
     }
-    w_.report(DiagnosticKind::Note,
-              QString("Build binary cache: Path data is %1").arg(kindText(w_.pathKind_)),
-              w_.indexPath_);
+    note(w_.indexPath_, [&] {
+        return QString("Build binary cache: Path data is %1").arg(kindText(w_.pathKind_));
+    });
     return true;
 }
 
@@ -271,12 +278,13 @@ bool CacheFromIndexFile::readStationaryLocations(const QString& path, const QStr
     w_.stationaryLocations_.push_back(
         StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path), count, head});
     cursor.close();
-    w_.report(DiagnosticKind::Note,
-              QString("Build binary cache: Found stationary loc: %1, Start Pt:%2, "
-                      "Stop Pt:%3, Single pt File Num:%4")
-                  .arg(name, unsignedText(head.startPoint), unsignedText(head.stopPoint),
-                       QString::number(singleSide)),
-              path);
+    note(path, [&] {
+        return QString(
+                   "Build binary cache: Found stationary loc: %1, Start Pt:%2, "
+                   "Stop Pt:%3, Single pt File Num:%4")
+            .arg(name, unsignedText(head.startPoint), unsignedText(head.stopPoint),
+                 QString::number(singleSide));
+    });
     if (singleSide < 0) {
         return true;
     }
@@ -288,14 +296,15 @@ bool CacheFromIndexFile::readStationaryLocations(const QString& path, const QStr
 
 void CacheFromIndexFile::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
                                                  const QString& name) {
-    const auto& [start, stop, set] = keepWholeFile<TimeSeriesLocations>(
+    const TimeSeriesLocationSet& kept = keepWholeFile<TimeSeriesLocations>(
         stream, w_.timeSeriesLocations_, &TimeSeriesLocations::startTime,
         &TimeSeriesLocations::stopTime);
-    w_.report(DiagnosticKind::Note,
-              QString("Build binary cache: Found time series loc: %1, Start Time: "
-                      "%2, Stop Time: %3")
-                  .arg(name, timeText(start), timeText(stop)),
-              path);
+    note(path, [&] {
+        return QString(
+                   "Build binary cache: Found time series loc: %1, Start Time: "
+                   "%2, Stop Time: %3")
+            .arg(name, timeText(kept.startTime), timeText(kept.stopTime));
+    });
 }
 
 bool CacheFromIndexFile::readSinglePointSide(const QString& path) {
@@ -348,9 +357,9 @@ bool CacheFromIndexFile::readInstances(const QString& directory) {
         for (InstanceRecord& record : set.instances) {
             w_.instances_.push_back(std::move(record));
         }
-        w_.report(DiagnosticKind::Note,
-                  QString("Build binary cache: Found instance file: %1").arg(listedName(name)),
-                  path);
+        note(path, [&] {
+            return QString("Build binary cache: Found instance file: %1").arg(listedName(name));
+        });
     }
     if (w_.instances_.empty()) {
         return w_.fail(DiagnosticKind::Error,
@@ -434,13 +443,14 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
                 ranges.emplace(header.firstPoint, header.lastPoint);
             }
             w_.addPathsEntry(cacheEntry(header, std::move(stream)));
-            w_.report(DiagnosticKind::Note,
-                      QString("Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
-                              "%3, start/stop pts: %4, %5")
-                          .arg(listedName(entry.fileName), unsignedText(w_.txSetId_),
-                               unsignedText(w_.rxSetId_), unsignedText(header.firstPoint),
-                               unsignedText(header.lastPoint)),
-                      path);
+            note(path, [&] {
+                return QString(
+                           "Build binary cache: Cache path data from: %1. TxID: %2, RxID: "
+                           "%3, start/stop pts: %4, %5")
+                    .arg(listedName(entry.fileName), unsignedText(w_.txSetId_),
+                         unsignedText(w_.rxSetId_), unsignedText(header.firstPoint),
+                         unsignedText(header.lastPoint));
+            });
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
@@ -460,10 +470,10 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
 
 bool CacheFromIndexFile::checkPathsCacheReporting() {
     const auto reportJunction = [this](uint32_t from, uint32_t to) {
-        w_.report(DiagnosticKind::Note,
-                  QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
-                      .arg(unsignedText(from), unsignedText(to)),
-                  w_.indexPath_);
+        note(w_.indexPath_, [&] {
+            return QString("Info: buildCacheFromIndexFile() cache: jumps from %1 to %2")
+                .arg(unsignedText(from), unsignedText(to));
+        });
     };
     uint32_t gapFrom = 0;
     uint32_t gapTo = 0;

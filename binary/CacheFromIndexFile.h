@@ -34,6 +34,9 @@ class CacheFromIndexFile {
     bool checkPathsCacheReporting();
     // Opens a location, instance or antenna file; reports and fails when it cannot be opened.
     bool openListedFile(BinaryStream& stream, const QString& path);
+    // A progress message of the build about file, made only when the diagnostics look at it.
+    template <typename Text>
+    void note(const QString& file, Text&& text);
     // Reports and fails the build for a listed file whose stream did not open.
     bool failToOpen(const QString& path, const BinaryStream& stream);
 

@@ -26,6 +26,12 @@ class Diagnostics {
   public:
     virtual ~Diagnostics() = default;
     virtual void report(const Diagnostic& diagnostic) = 0;
+    // False when every report from source would be dropped: the reader then spares itself
+    // making them (a cache build's progress messages cost more than the rest of the build).
+    virtual bool takes(DiagnosticSource source) const {
+        (void)source;
+        return true;
+    }
 };
 
 // Prints each text as one line on standard output, flushed at once so that it keeps its place

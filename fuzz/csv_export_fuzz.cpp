@@ -6,16 +6,17 @@
 // strings hold commas and quotes); a directory at a CSV name stays a directory;
 // the export leaves no file but its CSV files behind.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,7 +28,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using tarvix::writer::GeneratedPath;
 using tarvix::writer::GeneratorOptions;
 using tarvix::writer::ResultSetGenerator;
@@ -153,11 +153,9 @@ bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
     return true;
 }
 
-void checkCsvFile(const fs::path& path) {
+void checkCsvFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string bytes = text.str();
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const std::string header = std::string(rayfold::kCsvHeader) + '\n';
     if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
         !rowsKeepTheirFields(bytes, header.size())) {
@@ -171,11 +169,11 @@ std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directo
                               const std::set<std::string>& csvNames) {
     std::set<std::string> placedDirectories;
     for (const std::string& name : csvNames) {
-        const fs::path path = fs::path(directory) / name;
+        const std::string path = directory + "/" + name;
         switch (in.ConsumeIntegralInRange(0, 3)) {
             case 0:
-                fs::remove(path);
-                fs::create_directory(path);
+                ::unlink(path.c_str());
+                ::mkdir(path.c_str(), 0755);
                 placedDirectories.insert(name);
                 break;
             case 1:
@@ -227,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "export left %s behind\n", name.c_str());
                 std::abort();
             }
-            checkCsvFile(fs::path(directory) / name);
+            checkCsvFile(directory + "/" + name);
             csvNames.insert(name);
         }
     }
@@ -237,9 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
     rayfold::fuzz::exportDirectory(directory, parallel);
     for (const std::string& name : rayfold::fuzz::exportScratch().names()) {
-        const fs::path path = fs::path(directory) / name;
+        const std::string path = directory + "/" + name;
         if (placedDirectories.count(name) != 0) {
-            if (!fs::is_directory(path)) {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
                 std::fprintf(stderr, "directory %s was replaced\n", name.c_str());
                 std::abort();
             }

@@ -13,6 +13,7 @@ class ReaderMessages : public tarvix::binary::Diagnostics {
   public:
     explicit ReaderMessages(RunMessages& messages) : messages_(messages) {}
     void report(const tarvix::binary::Diagnostic& diagnostic) override;
+    bool takes(tarvix::binary::DiagnosticSource source) const override;
 
   private:
     RunMessages& messages_;

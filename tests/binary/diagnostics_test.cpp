@@ -114,6 +114,14 @@ TEST_F(DiagnosticsTest, MessageTextFormKeepsFileLinesOnStandardOutput) {
     EXPECT_FALSE(messages.endsWith('\n'));
 }
 
+// Takes the file readers' remarks only, as the export's sink does.
+class FileRemarksOnly : public DiagnosticLog {
+  public:
+    bool takes(DiagnosticSource source) const override {
+        return source != DiagnosticSource::CacheBuild;
+    }
+};
+
 TEST_F(DiagnosticsTest, FailedBuildNamesTheFileAtFaultAndWhy) {
     struct Case {
         const char* name;
@@ -169,6 +177,16 @@ TEST_F(DiagnosticsTest, FailedBuildNamesTheFileAtFaultAndWhy) {
         // Only a file at fault makes a build failure.
         EXPECT_EQ(reader.buildFailure().file, c.file);
         EXPECT_EQ(reader.buildFailure().reason, c.file.empty() ? "" : c.reason);
+
+        // A sink that declines the build's messages is told none, and the failure is the same.
+        FileRemarksOnly remarks;
+        const PathDataReader quiet(QString::fromStdString(c.index), BuildMode::BinaryIndex, 1, 2,
+                                   c.txPoint, c.rxPoint, remarks);
+        EXPECT_EQ(quiet.buildFailure().file, reader.buildFailure().file);
+        EXPECT_EQ(quiet.buildFailure().reason, reader.buildFailure().reason);
+        for (const Diagnostic& entry : remarks.entries()) {
+            EXPECT_NE(entry.source, DiagnosticSource::CacheBuild) << entry.text;
+        }
     }
 }
 
