@@ -16,6 +16,7 @@ class StandardOutputDiagnostics final : public Diagnostics {
 class DiscardedDiagnostics final : public Diagnostics {
   public:
     void report(const Diagnostic&) override {}
+    bool takes(DiagnosticSource) const override { return false; }
 };
 
 }  // namespace
