@@ -165,11 +165,12 @@ void checkCsvFile(const std::string& path) {
 }
 
 // Puts a directory or a stale file in place of some CSV files; returns the directories.
-std::set<std::string> disturb(FuzzedDataProvider& in, const std::string& directory,
+std::set<std::string> disturb(FuzzedDataProvider& in,
+                              const rayfold::fuzz::ScratchDirectory& directory,
                               const std::set<std::string>& csvNames) {
     std::set<std::string> placedDirectories;
     for (const std::string& name : csvNames) {
-        const std::string path = directory + "/" + name;
+        const std::string path = directory.pathOf(name);
         switch (in.ConsumeIntegralInRange(0, 3)) {
             case 0:
                 ::unlink(path.c_str());
@@ -195,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;
     }
     FuzzedDataProvider in(data, size);
-    const std::string& directory = rayfold::fuzz::exportScratch().path();
+    const rayfold::fuzz::ScratchDirectory& scratch = rayfold::fuzz::exportScratch();
+    const std::string& directory = scratch.path();
     GeneratorOptions options = optionsFrom(in);
     PointTables tables;
     std::set<std::string> inputs;
@@ -214,28 +216,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The rest of what the last input left goes: the export sees this input's files only.
-    rayfold::fuzz::exportScratch().keepOnly(inputs);
+    scratch.keepOnly(inputs);
     // One input in eight also runs the parallel run; its threads cost more than the rest.
     const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
     rayfold::fuzz::exportDirectory(directory, parallel);
     std::set<std::string> csvNames;
-    for (const std::string& name : rayfold::fuzz::exportScratch().names()) {
+    for (const std::string& name : scratch.names()) {
         if (inputs.count(name) == 0) {
             if (!isCsvName(name)) {
                 std::fprintf(stderr, "export left %s behind\n", name.c_str());
                 std::abort();
             }
-            checkCsvFile(directory + "/" + name);
+            checkCsvFile(scratch.pathOf(name));
             csvNames.insert(name);
         }
     }
     if (!in.ConsumeBool()) {
         return 0;
     }
-    const std::set<std::string> placedDirectories = disturb(in, directory, csvNames);
+    const std::set<std::string> placedDirectories = disturb(in, scratch, csvNames);
     rayfold::fuzz::exportDirectory(directory, parallel);
-    for (const std::string& name : rayfold::fuzz::exportScratch().names()) {
-        const std::string path = directory + "/" + name;
+    for (const std::string& name : scratch.names()) {
+        const std::string path = scratch.pathOf(name);
         if (placedDirectories.count(name) != 0) {
             struct stat info {};
             if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {

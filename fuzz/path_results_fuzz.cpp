@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kMaxPointsQueried = 16;
 // The channel matrix is decoded the same way at any size, but a claimed 7 x 28,225 elements is
 // summed and scaled element by element for each point: under the fuzzer's instrumentation up to
-// a second per input. Its tests cover the large sizes; here the matrix is asked for up to this.
+// a second per input, in one loop. Here the matrix is asked for up to this size only.
 constexpr uint64_t kMaxMatrixPairs = 4096;
 
 bool matrixIsWorthDecoding(const binary::PathListBlock& block) {

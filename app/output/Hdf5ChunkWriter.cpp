@@ -58,10 +58,11 @@ bool Hdf5ChunkWriter::threaded() {
     return H5is_library_threadsafe(&safe) >= 0 && safe;
 }
 
-Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads)
-    : depth_(size_t{std::clamp(threads, 1u, kMostThreads)} + 2) {
+Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads) {
+    const unsigned count = std::clamp(threads, 1u, kMostThreads);
+    depth_ = size_t{count} + 2;
     if (threaded()) {
-        for (unsigned t = 0; t < std::clamp(threads, 1u, kMostThreads); ++t) {
+        for (unsigned t = 0; t < count; ++t) {
             threads_.emplace_back([this] { run(); });
         }
     }

@@ -70,7 +70,7 @@ class Hdf5ChunkWriter {
     void run();
     void finish(Hdf5RowBlock& block, bool written);
 
-    size_t depth_;
+    size_t depth_ = 1;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Hdf5RowBlock> waiting_;

@@ -72,11 +72,10 @@ std::string ScratchDirectory::pathOf(std::string_view name) const {
 std::set<std::string> ScratchDirectory::names() const {
     std::set<std::string> names;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path_.c_str()), ::closedir);
-    while (dir != nullptr) {
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            break;
-        }
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
             names.insert(entry->d_name);
         }

@@ -538,6 +538,20 @@ TEST(PathResults, EmptyListWithHugeElementCountsBuildsNoMatrix) {
     EXPECT_EQ(rows.rowCount(), 0u);
 }
 
+// A side without elements leaves an empty matrix, whatever the paths and the other side hold.
+TEST(PathResults, MatrixOfASideWithoutElementsIsEmpty) {
+    for (const auto& [nTx, nRx] : {std::pair<uint16_t, uint16_t>{3, 0}, {0, 3}}) {
+        auto stream = openBytes(writer::pathResultsBytes(taggedFile(nTx, nRx, 2, {3})),
+                                "empty_side_" + std::to_string(nTx));
+        const auto header = binary::readPathResultsHeader(*stream);
+        ResultRows rows;
+        rows.values = {1.0};
+        EXPECT_TRUE(
+            binary::readChannelMatrix(header, *stream, header.pointOffsets[0], 1, {}, rows));
+        EXPECT_TRUE(rows.values.empty());
+    }
+}
+
 TEST(PathResults, LastPointBelowFirstReadsOffsetsOnlyAsFarAsTheData) {
     auto file = taggedFile(1, 1, 1, {1, 1});
     file.firstPoint = 5;
