@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "app/RunLoop.h"
+#include "app/cli/RunLoop.h"
 #include "app/output/SafeFile.h"
 
 int main(int argc, char* argv[]) {

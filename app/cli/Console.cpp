@@ -1,6 +1,6 @@
 #include "app/cli/Console.h"
 
-#include "app/cli/Version.h"
+#include "app/base/Version.h"
 
 namespace rayfold {
 

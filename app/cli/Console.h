@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

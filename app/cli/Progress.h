@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run/RunProgress.h"
+#include "app/base/RunProgress.h"
 
 namespace rayfold {
 

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-#include "app/cli/Version.h"
+#include "app/base/Version.h"
 
 namespace rayfold {
 

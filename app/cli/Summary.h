@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "app/base/RunReport.h"
 #include "app/run/RunOptions.h"
-#include "app/run/RunReport.h"
 
 namespace rayfold {
 

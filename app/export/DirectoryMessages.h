@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/run/DirectoryReport.h"
-#include "app/run/MessageLog.h"
-#include "app/run/RunMessages.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/MessageLog.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

@@ -7,10 +7,10 @@
 
 #include <QFileInfo>
 
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
 #include "app/export/PathIdLookahead.h"
 #include "app/output/ResultFileName.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/RunMessages.h"
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>

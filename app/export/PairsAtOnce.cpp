@@ -10,17 +10,17 @@
 
 #include <QDir>
 
-#include "app/CsvExport.h"
+#include "app/base/CurrentFailure.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/MessageLog.h"
+#include "app/base/RunProgress.h"
+#include "app/base/WorkerPool.h"
+#include "app/export/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairsSeen.h"
+#include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
-#include "app/run/CurrentFailure.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/MessageLog.h"
-#include "app/run/ProgressForm.h"
-#include "app/run/ResultSet.h"
-#include "app/run/RunProgress.h"
-#include "app/run/WorkerPool.h"
+#include "app/output/ProgressForm.h"
 #include <rayfold/binary/BinaryIndex.h>
 
 namespace rayfold {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/binary/PathResults.h>
 #include <rayfold/binary/ResultRows.h>

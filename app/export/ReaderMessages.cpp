@@ -1,6 +1,6 @@
 #include "app/export/ReaderMessages.h"
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

@@ -4,10 +4,10 @@
 
 #include <QFileInfo>
 
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
 #include "app/output/ResultFileName.h"
 #include "app/output/SafeFile.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/RunMessages.h"
 
 namespace rayfold {
 

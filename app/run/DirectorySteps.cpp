@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QString>
 
-#include "app/CsvExport.h"
-#include "app/Hdf5Export.h"
-#include "app/run/CurrentFailure.h"
-#include "app/run/FileErrors.h"
+#include "app/base/CurrentFailure.h"
+#include "app/base/FileErrors.h"
+#include "app/export/CsvExport.h"
+#include "app/export/Hdf5Export.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/WorkPlan.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/run/DirectoryReport.h"
-#include "app/run/ResultSet.h"
-#include "app/run/RunMessages.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
+#include "app/base/RunProgress.h"
+#include "app/export/ResultSet.h"
 #include "app/run/RunOptions.h"
-#include "app/run/RunProgress.h"
 
 namespace rayfold {
 

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QString>
 
+#include "app/export/ResultSet.h"
 #include "app/run/DirectorySteps.h"
 #include "app/run/ParallelRun.h"
-#include "app/run/ResultSet.h"
 #include "app/run/WorkPlan.h"
 
 namespace rayfold {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
+#include "app/base/RunProgress.h"
+#include "app/base/RunReport.h"
 #include "app/run/RunOptions.h"
-#include "app/run/RunProgress.h"
-#include "app/run/RunReport.h"
 
 namespace rayfold {
 

@@ -1,8 +1,9 @@
 #include "app/run/WorkItem.h"
 
+#include "app/base/CurrentFailure.h"
 #include "app/export/PairExport.h"
+#include "app/export/ResultSet.h"
 #include "app/output/CsvOutput.h"
-#include "app/run/CurrentFailure.h"
 
 namespace rayfold {
 

@@ -7,12 +7,12 @@
 
 #include <QString>
 
+#include "app/base/DirectoryReport.h"
+#include "app/base/GatedMessages.h"
+#include "app/base/MessageLog.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/ReaderMessages.h"
 #include "app/output/OutputForm.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/GatedMessages.h"
-#include "app/run/MessageLog.h"
 #include "app/run/WorkPlan.h"
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>

@@ -5,23 +5,12 @@
 
 #include <sched.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
-
 #include "app/run/RunOptions.h"
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
-
-std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry) {
-    return QFileInfo(QDir(directory), QString::fromStdString(entry.fileName))
-        .absoluteFilePath()
-        .toLocal8Bit()
-        .toStdString();
-}
 
 std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& reader,
                                       uint32_t receiverPoints, uint32_t minimumPoints) {

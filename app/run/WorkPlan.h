@@ -6,19 +6,13 @@
 #include <string_view>
 #include <vector>
 
-class QString;
-
 namespace tarvix::binary {
 class PathDataReader;
-struct PathFileEntry;
 }  // namespace tarvix::binary
 
 namespace rayfold {
 
 struct RunOptions;
-
-// The absolute path of the entry's file in the (canonical) results directory.
-std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry);
 
 // Receiver points [first, end) of a pair.
 struct PointRange {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/MessageLog.h"
 #include "app/cli/Console.h"
-#include "app/run/MessageLog.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CsvExport.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
+#include "app/export/CsvExport.h"
+#include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/ResultSet.h"
 #include "app/run/Run.h"
-#include "app/run/RunMessages.h"
 #include "support/ResultSetFixture.h"
 #include "support/TestFiles.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <QStringList>
 
-#include "app/RunLoop.h"
+#include "app/cli/RunLoop.h"
 #include "support/RunRayfold.h"
 #include "support/TestFiles.h"
 #include "writer/IndexWriter.h"

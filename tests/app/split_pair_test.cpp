@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CsvExport.h"
+#include "app/base/DirectoryReport.h"
+#include "app/export/CsvExport.h"
+#include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/ResultSet.h"
 #include "app/run/Run.h"
 #include "support/ExportModel.h"
 #include "support/TestFiles.h"

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/RunLoop.h"
+#include "app/cli/RunLoop.h"
 
 namespace rayfold::sweep {
 

@@ -1,4 +1,4 @@
-#include "app/Hdf5Export.h"
+#include "app/export/Hdf5Export.h"
 
 #include <sys/stat.h>
 #include <string>
@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/cli/Version.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
+#include "app/base/Version.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairsAtOnce.h"
+#include "app/export/ResultSet.h"
 #include "app/output/Hdf5Output.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/ResultSet.h"
-#include "app/run/RunMessages.h"
 
 namespace rayfold {
 

@@ -1,4 +1,4 @@
-#include "app/run/MessageLog.h"
+#include "app/base/MessageLog.h"
 
 #include <cstdint>
 #include <cstring>

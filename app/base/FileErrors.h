@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/run/DirectoryReport.h"
-#include "app/run/RunMessages.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

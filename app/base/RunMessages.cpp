@@ -1,4 +1,4 @@
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

@@ -1,4 +1,4 @@
-#include "app/RunLoop.h"
+#include "app/cli/RunLoop.h"
 
 #include <cstdio>
 #include <exception>

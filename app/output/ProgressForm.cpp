@@ -1,4 +1,4 @@
-#include "app/run/ProgressForm.h"
+#include "app/output/ProgressForm.h"
 
 namespace rayfold {
 

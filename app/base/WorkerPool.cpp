@@ -1,4 +1,4 @@
-#include "app/run/WorkerPool.h"
+#include "app/base/WorkerPool.h"
 
 #include <utility>
 

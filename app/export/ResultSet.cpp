@@ -1,4 +1,4 @@
-#include "app/run/ResultSet.h"
+#include "app/export/ResultSet.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/run/FileErrors.h"
+#include "app/base/FileErrors.h"
 #include <rayfold/binary/BinaryStream.h>
 
 namespace rayfold {
@@ -87,6 +87,13 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
     set.indexFilePath = QString::fromLocal8Bit(path);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
+}
+
+std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry) {
+    return QFileInfo(QDir(directory), QString::fromStdString(entry.fileName))
+        .absoluteFilePath()
+        .toLocal8Bit()
+        .toStdString();
 }
 
 }  // namespace rayfold

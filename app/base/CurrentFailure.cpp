@@ -1,4 +1,4 @@
-#include "app/run/CurrentFailure.h"
+#include "app/base/CurrentFailure.h"
 
 #include <exception>
 #include <new>

@@ -1,4 +1,4 @@
-#include "app/cli/Version.h"
+#include "app/base/Version.h"
 
 namespace rayfold {
 

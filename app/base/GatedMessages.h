@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 #include <rayfold/binary/BinaryIndex.h>
@@ -22,5 +24,8 @@ struct ResultSet {
 // file has opened; what the file holds is not judged here. Failures are told to messages and
 // recorded in report.errors.
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report);
+
+// The absolute path of the entry's file in the (canonical) results directory.
+std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry);
 
 }  // namespace rayfold

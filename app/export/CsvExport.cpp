@@ -1,4 +1,4 @@
-#include "app/CsvExport.h"
+#include "app/export/CsvExport.h"
 
 #include <map>
 #include <string>
@@ -8,20 +8,19 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "app/base/CurrentFailure.h"
+#include "app/base/DirectoryReport.h"
+#include "app/base/MessageLog.h"
+#include "app/base/RunProgress.h"
+#include "app/base/StandardStreamMessages.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
 #include "app/export/PairsSeen.h"
 #include "app/export/ReaderMessages.h"
+#include "app/export/ResultSet.h"
 #include "app/output/CsvOutput.h"
+#include "app/output/ProgressForm.h"
 #include "app/output/ResultFileName.h"
-#include "app/run/CurrentFailure.h"
-#include "app/run/DirectoryReport.h"
-#include "app/run/MessageLog.h"
-#include "app/run/ProgressForm.h"
-#include "app/run/ResultSet.h"
-#include "app/run/RunProgress.h"
-#include "app/run/StandardStreamMessages.h"
-#include "app/run/WorkPlan.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <span>
 
+#include "app/base/RunProgress.h"
 #include "app/output/OutputForm.h"
-#include "app/run/RunProgress.h"
 
 namespace rayfold {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/cli/Version.h"
+#include "app/base/Version.h"
 
 namespace rayfold {
 

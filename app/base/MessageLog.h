@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run/RunMessages.h"
+#include "app/base/RunMessages.h"
 
 namespace rayfold {
 

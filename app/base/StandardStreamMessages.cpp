@@ -1,4 +1,4 @@
-#include "app/run/StandardStreamMessages.h"
+#include "app/base/StandardStreamMessages.h"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run/DirectoryReport.h"
+#include "app/base/DirectoryReport.h"
 
 namespace rayfold {
 
