@@ -11,17 +11,17 @@
 
 #include <QDir>
 
+#include "app/base/MessageLog.h"
+#include "app/base/WorkerPool.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
 #include "app/export/PairsSeen.h"
 #include "app/export/ReaderMessages.h"
+#include "app/export/ResultSet.h"
 #include "app/output/CsvOutput.h"
 #include "app/run/DirectorySteps.h"
-#include "app/run/MessageLog.h"
-#include "app/run/ResultSet.h"
 #include "app/run/WorkItem.h"
 #include "app/run/WorkPlan.h"
-#include "app/run/WorkerPool.h"
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -75,6 +75,12 @@ class ParallelRun {
     void planDirectory(size_t ordinal, size_t count, const std::string& name);
     bool planEntry(const std::shared_ptr<Directory>& directory, size_t entryOrdinal,
                    std::map<PairKey, size_t>& pairOrdinals, std::map<PairKey, size_t>& entriesLeft);
+    void planRepeatedEntry(Directory& directory, const PairKey& key, const std::string& heading,
+                           bool keep);
+    void planFailedEntry(const std::shared_ptr<Directory>& directory,
+                         const std::shared_ptr<WorkItem>& first, const std::string& kindFault);
+    std::vector<std::shared_ptr<WorkItem>> planRanges(const std::shared_ptr<Directory>& directory,
+                                                      const std::shared_ptr<WorkItem>& first);
     void planSequential(const std::shared_ptr<Directory>& directory);
     void planTail(const std::shared_ptr<Directory>& directory);
     void tellItem(Directory& directory, WorkItem& item);
@@ -244,18 +250,8 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
     const PairKey key = pairKeyOf(entry);
     const bool keep = --entriesLeft[key] > 0;
     const std::string heading = "  Processing binary paths file: " + entry.fileName;
-    if (const auto seen = pairOrdinals.find(key); seen != pairOrdinals.end()) {
-        // A later entry of a pair: its lines again, uncounted.
-        std::vector<std::shared_ptr<WorkItem>> items = directory->kept[key];
-        if (!keep) {
-            directory->kept.erase(key);
-        }
-        add({nullptr, [this, heading, items] {
-                 messages_.line(MessageKind::Heading, heading);
-                 for (const auto& item : items) {
-                     item->log.replayTo(messages_);
-                 }
-             }});
+    if (pairOrdinals.contains(key)) {
+        planRepeatedEntry(*directory, key, heading, keep);
         return true;
     }
     const size_t pairOrdinal = pairOrdinals.size();
@@ -275,36 +271,66 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
         first->failure = "out of memory";
     }
     if (!first->reader || !first->reader->isValid()) {
-        if (!kindFault.empty()) {
-            first->counted.directoryFailure(
-                {first->job->indexFilePath.toLocal8Bit().toStdString(), kindFault});
-        } else if (first->reader) {
-            const tarvix::binary::ReadFailure& failure = first->reader->buildFailure();
-            first->counted.directoryFailure(
-                {failure.file.empty() ? first->job->indexFilePath.toLocal8Bit().toStdString()
-                                      : failure.file,
-                 failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
-        }
-        first->written = false;
-        first->reader.reset();
-        first->done.set_value();
-        // Later entries of the directory are not exported, as on one worker.
-        add({first, [this, directory, first] {
-                 tellItem(*directory, *first);
-                 directory->failed = true;
-             }});
+        planFailedEntry(directory, first, kindFault);
         return false;
     }
     first->pair = describePair(entry, *first->reader);
+    std::vector<std::shared_ptr<WorkItem>> items = planRanges(directory, first);
+    if (keep) {
+        directory->kept[key] = std::move(items);
+    }
+    return true;
+}
+
+// A later entry of a pair: its lines again, uncounted.
+void ParallelRun::planRepeatedEntry(Directory& directory, const PairKey& key,
+                                    const std::string& heading, bool keep) {
+    std::vector<std::shared_ptr<WorkItem>> items = directory.kept[key];
+    if (!keep) {
+        directory.kept.erase(key);
+    }
+    add({nullptr, [this, heading, items] {
+             messages_.line(MessageKind::Heading, heading);
+             for (const auto& item : items) {
+                 item->log.replayTo(messages_);
+             }
+         }});
+}
+
+void ParallelRun::planFailedEntry(const std::shared_ptr<Directory>& directory,
+                                  const std::shared_ptr<WorkItem>& first,
+                                  const std::string& kindFault) {
+    const std::string indexFile = first->job->indexFilePath.toLocal8Bit().toStdString();
+    if (!kindFault.empty()) {
+        first->counted.directoryFailure({indexFile, kindFault});
+    } else if (first->reader) {
+        const tarvix::binary::ReadFailure& failure = first->reader->buildFailure();
+        first->counted.directoryFailure(
+            {failure.file.empty() ? indexFile : failure.file,
+             failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
+    }
+    first->written = false;
+    first->reader.reset();
+    first->done.set_value();
+    // Later entries of the directory are not exported, as on one worker.
+    add({first, [this, directory, first] {
+             tellItem(*directory, *first);
+             directory->failed = true;
+         }});
+}
+
+// The pair's point ranges as work items of this run's part, first among them.
+std::vector<std::shared_ptr<WorkItem>> ParallelRun::planRanges(
+    const std::shared_ptr<Directory>& directory, const std::shared_ptr<WorkItem>& first) {
     std::vector<PointRange> ranges =
         pointRangesOf(*first->reader, first->pair.receiverPoints, kMinimumRangePoints);
     std::vector<std::shared_ptr<WorkItem>> items;
     for (size_t r = 0; r < ranges.size(); ++r) {
         std::shared_ptr<WorkItem> item = r == 0 ? first : std::make_shared<WorkItem>();
         item->job = directory->job;
-        item->entry = entry;
+        item->entry = first->entry;
         item->pair = first->pair;
-        item->pairOrdinal = pairOrdinal;
+        item->pairOrdinal = first->pairOrdinal;
         item->range = ranges[r];
         if (!inShard(options_, itemOrdinal_++)) {
             item->reader.reset();
@@ -314,10 +340,7 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
         pool_.run([item] { runItem(*item); });
         add({item, [this, directory, item] { tellItem(*directory, *item); }});
     }
-    if (keep) {
-        directory->kept[key] = std::move(items);
-    }
-    return true;
+    return items;
 }
 
 void ParallelRun::planTail(const std::shared_ptr<Directory>& directory) {
