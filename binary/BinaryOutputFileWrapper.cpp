@@ -74,6 +74,19 @@ BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, Build
     build();
 }
 
+BinaryOutputFileWrapper::BinaryOutputFileWrapper(std::shared_ptr<const DirectoryLoad> load,
+                                                 int32_t txSetId, int32_t rxSetId, int32_t txPoint,
+                                                 int32_t rxPoint, Diagnostics& diagnostics,
+                                                 ReadPattern pathReads)
+    : BinaryOutputFileWrapper(load ? load->indexPath() : QString(), BuildMode::BinaryIndex, txSetId,
+                              rxSetId, txPoint, rxPoint, std::unique_ptr<Diagnostics>()) {
+    sink_ = &diagnostics;
+    pathReads_ = pathReads;
+    load_ = std::move(load);
+    sharesLoad_ = load_ != nullptr;
+    build();
+}
+
 BinaryOutputFileWrapper::BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode,
                                                  int32_t txSetId, int32_t rxSetId, int32_t txPoint,
                                                  int32_t rxPoint, QString* messages)
@@ -294,23 +307,23 @@ const StationaryLocation* BinaryOutputFileWrapper::locationOfPoint(uint32_t poin
         stationaryLocations_[static_cast<size_t>(found - stationaryLocations_.data())];
     const std::lock_guard<std::mutex> lock(locationLoad_);
     if (!entry.loaded) {
-        // The build reported the file already; a second read says nothing.
-        BinaryStream stream;
-        stream.setDiagnostics(&discardedDiagnostics());
-        stream.open(entry.path, BinaryStream::Read, false);
-        StationaryLocations set(0);
-        if (stream.isOpen()) {
-            stream >> set;
-        }
-        entry.set = std::move(set);
+        // The build reported the file already; this read says nothing.
+        const ListedRead<StationaryLocations>& read =
+            load_->stationaryLocations(entry.locationFile);
+        entry.whole = read.value ? &*read.value : nullptr;
         entry.loaded = true;
     }
     const size_t position = point - entry.startPoint;
     // A set cut short holds fewer locations than its range claims.
-    if (position < entry.set.locations.size()) {
-        return &entry.set.locations[position];
+    if (entry.whole != nullptr && position < entry.whole->locations.size()) {
+        return &entry.whole->locations[position];
     }
     return nullptr;
+}
+
+const BinaryIndex& BinaryOutputFileWrapper::index() const {
+    static const BinaryIndex none;
+    return load_ ? load_->index() : none;
 }
 
 const StationaryLocation* BinaryOutputFileWrapper::singlePointLocation() const {

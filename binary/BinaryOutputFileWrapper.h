@@ -16,6 +16,7 @@
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/DirectoryLoad.h>
 #include <rayfold/binary/Instances.h>
 #include <rayfold/binary/Locations.h>
 #include <rayfold/binary/ReadFailure.h>
@@ -41,15 +42,17 @@ struct PathsCacheEntry {
 };
 
 // A stationary locations file of the pair. The build reads it whole but keeps only its fields
-// before the values: its values and locations are read again on the first lookup that needs
-// them, so that a pair of many points holds none of them unless asked.
+// before the values: its values and locations are taken from the directory's load on the first
+// lookup that needs them, so that a pair of many points holds none of them unless asked.
 struct StationaryLocationSet {
     uint32_t startPoint = 0;
     uint32_t stopPoint = 0;
     std::string path;
     size_t locationCount = 0;  // locations the build read; fewer than the range when cut short
-    StationaryLocations set;
-    bool loaded = false;  // set holds the file's values and locations
+    StationaryLocations set;   // the fields before the values
+    size_t locationFile = 0;   // its position in the index's locationFiles
+    bool loaded = false;       // whole is looked up
+    const StationaryLocations* whole = nullptr;  // with values and locations; null: unreadable
 };
 
 struct TimeSeriesLocationSet {
@@ -74,6 +77,13 @@ class BinaryOutputFileWrapper {
     // pathReads: how the path results files will be read (Forward for a walk in point order:
     // gzip files then hold no access points). Throws nothing but std::bad_alloc.
     BinaryOutputFileWrapper(const QString& indexPath, BuildMode buildMode, int32_t txSetId,
+                            int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
+                            Diagnostics& diagnostics = standardOutputDiagnostics(),
+                            ReadPattern pathReads = ReadPattern::Anywhere);
+    // The same over a directory's load shared with other pairs (BuildMode::BinaryIndex): the
+    // build reads only the pair's path results files and tells every message it would tell
+    // having read the others itself.
+    BinaryOutputFileWrapper(std::shared_ptr<const DirectoryLoad> load, int32_t txSetId,
                             int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
                             Diagnostics& diagnostics = standardOutputDiagnostics(),
                             ReadPattern pathReads = ReadPattern::Anywhere);
@@ -143,7 +153,8 @@ class BinaryOutputFileWrapper {
     int32_t rxPoint() const { return rxPoint_; }
     char locationKind() const { return locationKind_; }
     int32_t singleSidePointCount() const { return singleSidePointCount_; }
-    const BinaryIndex& index() const { return index_; }
+    // The index as the build read it; empty before a binary index build.
+    const BinaryIndex& index() const;
     const std::vector<PathsCacheEntry>& pathsCache() const { return pathsCache_; }
     const std::vector<StationaryLocationSet>& stationaryLocations() const {
         return stationaryLocations_;
@@ -210,7 +221,10 @@ class BinaryOutputFileWrapper {
     int32_t rxSetId_ = 0;
     int32_t txPoint_ = -1;
     int32_t rxPoint_ = -1;
-    BinaryIndex index_;
+    // The directory's files but the path results; the build makes one of its own unless given
+    // one to share.
+    std::shared_ptr<const DirectoryLoad> load_;
+    bool sharesLoad_ = false;
     char locationKind_ = ' ';
     // Lookups load a set's locations; the mutex keeps concurrent lookups apart.
     mutable std::vector<StationaryLocationSet> stationaryLocations_;

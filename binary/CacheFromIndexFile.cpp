@@ -88,19 +88,6 @@ char locationTypeFor(const LocationFileEntry& entry, PathKind pathKind, int32_t 
     return 0;
 }
 
-// Reads a location file whole, closes it and keeps the set with its range.
-template <typename Set, typename Kept, typename Bound>
-const Kept& keepWholeFile(BinaryStream& stream, std::vector<Kept>& kept, Bound Set::*first,
-                          Bound Set::*last) {
-    Set set(0);
-    stream >> set;
-    stream.close();
-    const Bound start = set.*first;
-    const Bound stop = set.*last;
-    kept.push_back(Kept{start, stop, std::move(set)});
-    return kept.back();
-}
-
 // A header is usable when it is whole and holds an offset for every point of its range. The
 // count wraps in 32 bits as the file's own arithmetic does: the range 0 to 4294967295 holds no
 // offsets and describes a file without receiver points.
@@ -130,20 +117,27 @@ void CacheFromIndexFile::note(const QString& file, Text&& text) {
     }
 }
 
-bool CacheFromIndexFile::openListedFile(BinaryStream& stream, const QString& path) {
-    if (w_.openForReading(stream, path)) {
+template <typename Value>
+bool CacheFromIndexFile::tellRead(const ListedRead<Value>& read, const QString& path) {
+    tell(read.diagnostics);
+    if (read.opened) {
         return true;
     }
-    return failToOpen(path, stream);
-}
-
-bool CacheFromIndexFile::failToOpen(const QString& path, const BinaryStream& stream) {
     return w_.fail(DiagnosticKind::Error,
                    QString("Error: buildCacheFromIndexFile() could not open %1").arg(path), path,
-                   stream.failureReason());
+                   read.failureReason);
+}
+
+void CacheFromIndexFile::tell(const std::vector<Diagnostic>& diagnostics) {
+    for (const Diagnostic& diagnostic : diagnostics) {
+        w_.sink_->report(diagnostic);
+    }
 }
 
 bool CacheFromIndexFile::build() {
+    if (!w_.sharesLoad_) {
+        w_.load_ = std::make_shared<DirectoryLoad>(w_.indexPath_);
+    }
     if (!readIndex()) {
         return false;
     }
@@ -151,27 +145,30 @@ bool CacheFromIndexFile::build() {
         return false;
     }
     w_.projection_ = std::make_unique<GCTP::TransformAzimuthalEquidistant>(
-        w_.index_.origin.longitude, w_.index_.origin.latitude, 0.0, 0.0);
+        index().origin.longitude, index().origin.latitude, 0.0, 0.0);
     w_.projection_->SetEllipsoid(GCTP::EllipsoidWGS84());
 
     if (!findPathKind()) {
         return false;
     }
-    const QString directory = QFileInfo(w_.indexPath_).absoluteDir().canonicalPath();
-    return readLocations(directory) && readInstances(directory) && readAntennas(directory) &&
-           openPathFiles(directory) && checkPathsCacheReporting();
+    return readLocations() && readInstances() && readAntennas() && openPathFiles() &&
+           checkPathsCacheReporting();
 }
 
 bool CacheFromIndexFile::readIndex() {
-    const QString path = QFileInfo(w_.indexPath_).absoluteFilePath();
-    BinaryStream stream;
-    // An index that cannot be read in full lists files that are not the set's.
-    if (!w_.openForReading(stream, path) || !readBinaryIndex(stream, w_.index_)) {
+    const DirectoryLoad& load = *w_.load_;
+    tell(load.indexDiagnostics());
+    if (!load.indexLoaded()) {
+        const QString path = QFileInfo(w_.indexPath_).absoluteFilePath();
         return w_.fail(DiagnosticKind::Error,
                        "Error: buildCacheFromIndexFile() could not open main index file: " + path,
-                       path, stream.failureReason());
+                       path, load.indexFailureReason());
     }
     return true;
+}
+
+const BinaryIndex& CacheFromIndexFile::index() const {
+    return w_.load_->index();
 }
 
 bool CacheFromIndexFile::findPathKind() {
@@ -181,7 +178,7 @@ bool CacheFromIndexFile::findPathKind() {
             .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_));
     });
     const std::string pair = "txSet " + setText(w_.txSetId_) + " and rxSet " + setText(w_.rxSetId_);
-    for (const PathFileEntry& entry : w_.index_.pathFiles) {
+    for (const PathFileEntry& entry : index().pathFiles) {
         if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
             continue;
         }
@@ -220,7 +217,7 @@ bool CacheFromIndexFile::findPathKind() {
 
 int CacheFromIndexFile::singlePointSidePosition() const {
     int position = -1;
-    const auto& files = w_.index_.locationFiles;
+    const auto& files = index().locationFiles;
     for (size_t k = 0; k < files.size(); ++k) {
         const bool matches =
             (w_.pathKind_ == PathKind::PointToSet && files[k].txSetId == w_.txSetId_ &&
@@ -234,25 +231,19 @@ int CacheFromIndexFile::singlePointSidePosition() const {
     return position;
 }
 
-bool CacheFromIndexFile::readLocations(const QString& directory) {
+bool CacheFromIndexFile::readLocations() {
     const int singleSide = singlePointSidePosition();
-    for (const LocationFileEntry& entry : w_.index_.locationFiles) {
-        const char type = locationTypeFor(entry, w_.pathKind_, w_.txSetId_, w_.rxSetId_);
+    const std::vector<LocationFileEntry>& files = index().locationFiles;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const char type = locationTypeFor(files[k], w_.pathKind_, w_.txSetId_, w_.rxSetId_);
         if (type != 's' && type != 't') {
             continue;
         }
         w_.locationKind_ = type;
-        const QString path = directory + "/" + listedName(entry.fileName);
-        if (type == 's') {
-            if (!readStationaryLocations(path, listedName(entry.fileName), directory, singleSide)) {
-                return false;
-            }
-        } else {
-            BinaryStream stream;
-            if (!openListedFile(stream, path)) {
-                return false;
-            }
-            readTimeSeriesLocations(stream, path, listedName(entry.fileName));
+        const bool read =
+            type == 's' ? readStationaryLocations(k, singleSide) : readTimeSeriesLocations(k);
+        if (!read) {
+            return false;
         }
     }
     if (w_.locationKind_ == ' ') {
@@ -265,19 +256,20 @@ bool CacheFromIndexFile::readLocations(const QString& directory) {
     return true;
 }
 
-bool CacheFromIndexFile::readStationaryLocations(const QString& path, const QString& name,
-                                                 const QString& directory, int singleSide) {
-    // Read through to the end, so that a damaged file shows, but one location at a time:
-    // lookups read the locations again when asked.
-    StationaryLocationCursor cursor(local8Bit(path), *w_.sink_);
-    if (!cursor.stream().isOpen()) {
-        return failToOpen(path, cursor.stream());
+bool CacheFromIndexFile::readStationaryLocations(size_t locationFile, int singleSide) {
+    const std::string& listed = index().locationFiles[locationFile].fileName;
+    const QString path = w_.load_->listedPath(listed);
+    const QString name = listedName(listed);
+    // Read through to the end, so that a damaged file shows; lookups take the locations from
+    // the load when asked.
+    const ListedRead<StationaryHead>& read = w_.load_->stationaryHead(locationFile);
+    if (!tellRead(read, path)) {
+        return false;
     }
-    const size_t count = cursor.readToEnd();
-    const StationaryLocations& head = cursor.head();
+    const StationaryLocations& head = read.value->head;
     w_.stationaryLocations_.push_back(
-        StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path), count, head});
-    cursor.close();
+        StationaryLocationSet{head.startPoint, head.stopPoint, local8Bit(path),
+                              read.value->locationCount, head, locationFile});
     note(path, [&] {
         return QString(
                    "Build binary cache: Found stationary loc: %1, Start Pt:%2, "
@@ -288,37 +280,41 @@ bool CacheFromIndexFile::readStationaryLocations(const QString& path, const QStr
     if (singleSide < 0) {
         return true;
     }
-    const QString sidePath =
-        directory + "/" +
-        listedName(w_.index_.locationFiles[static_cast<size_t>(singleSide)].fileName);
-    return readSinglePointSide(sidePath);
+    return readSinglePointSide(static_cast<size_t>(singleSide));
 }
 
-void CacheFromIndexFile::readTimeSeriesLocations(BinaryStream& stream, const QString& path,
-                                                 const QString& name) {
-    const TimeSeriesLocationSet& kept = keepWholeFile<TimeSeriesLocations>(
-        stream, w_.timeSeriesLocations_, &TimeSeriesLocations::startTime,
-        &TimeSeriesLocations::stopTime);
+bool CacheFromIndexFile::readTimeSeriesLocations(size_t locationFile) {
+    const std::string& listed = index().locationFiles[locationFile].fileName;
+    const QString path = w_.load_->listedPath(listed);
+    const QString name = listedName(listed);
+    const ListedRead<TimeSeriesLocations>& read = w_.load_->timeSeriesLocations(locationFile);
+    if (!tellRead(read, path)) {
+        return false;
+    }
+    const TimeSeriesLocations& set = *read.value;
+    w_.timeSeriesLocations_.push_back(TimeSeriesLocationSet{set.startTime, set.stopTime, set});
+    const TimeSeriesLocationSet& kept = w_.timeSeriesLocations_.back();
     note(path, [&] {
         return QString(
                    "Build binary cache: Found time series loc: %1, Start Time: "
                    "%2, Stop Time: %3")
             .arg(name, timeText(kept.startTime), timeText(kept.stopTime));
     });
+    return true;
 }
 
-bool CacheFromIndexFile::readSinglePointSide(const QString& path) {
-    BinaryStream stream;
-    if (!w_.openForReading(stream, path)) {
+bool CacheFromIndexFile::readSinglePointSide(size_t locationFile) {
+    const QString path = w_.load_->listedPath(index().locationFiles[locationFile].fileName);
+    const ListedRead<StationaryLocations>& read = w_.load_->stationaryLocations(locationFile);
+    tell(read.diagnostics);
+    if (!read.opened) {
         return w_.fail(DiagnosticKind::Error,
                        QString("Error: buildCacheFromIndexFile() could not open single-point "
                                "side: %1")
                            .arg(path),
-                       path, stream.failureReason());
+                       path, read.failureReason);
     }
-    StationaryLocations side(0);
-    stream >> side;
-    stream.close();
+    const StationaryLocations& side = *read.value;
     const auto count = side.locations.size();
     w_.singleSidePointCount_ = static_cast<int32_t>(count);
     const StationaryLocation* selected = nullptr;
@@ -344,19 +340,17 @@ bool CacheFromIndexFile::readSinglePointSide(const QString& path) {
     return true;
 }
 
-bool CacheFromIndexFile::readInstances(const QString& directory) {
-    for (const std::string& name : w_.index_.instanceFiles) {
-        const QString path = directory + "/" + listedName(name);
-        BinaryStream stream;
-        if (!openListedFile(stream, path)) {
+bool CacheFromIndexFile::readInstances() {
+    const std::vector<std::string>& files = index().instanceFiles;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const std::string& name = files[k];
+        const QString path = w_.load_->listedPath(name);
+        const ListedRead<Instances>& read = w_.load_->instances(k);
+        if (!tellRead(read, path)) {
             return false;
         }
-        Instances set;
-        stream >> set;
-        stream.close();
-        for (InstanceRecord& record : set.instances) {
-            w_.instances_.push_back(std::move(record));
-        }
+        const std::vector<InstanceRecord>& records = read.value->instances;
+        w_.instances_.insert(w_.instances_.end(), records.begin(), records.end());
         note(path, [&] {
             return QString("Build binary cache: Found instance file: %1").arg(listedName(name));
         });
@@ -364,25 +358,24 @@ bool CacheFromIndexFile::readInstances(const QString& directory) {
     if (w_.instances_.empty()) {
         return w_.fail(DiagnosticKind::Error,
                        "Error: buildCacheFromIndexFile() no instance data found ", w_.indexPath_,
-                       w_.index_.instanceFiles.empty() ? "lists no instance file"
-                                                       : "its instance files hold no instance");
+                       index().instanceFiles.empty() ? "lists no instance file"
+                                                     : "its instance files hold no instance");
     }
     return true;
 }
 
-bool CacheFromIndexFile::readAntennas(const QString& directory) {
-    for (const AntennaFileEntry& entry : w_.index_.antennaFiles) {
-        const QString path = directory + "/" + listedName(entry.fileName);
-        BinaryStream stream;
-        if (!openListedFile(stream, path)) {
+bool CacheFromIndexFile::readAntennas() {
+    const std::vector<AntennaFileEntry>& files = index().antennaFiles;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const ListedRead<AntennaData>& read = w_.load_->antenna(k);
+        if (!tellRead(read, w_.load_->listedPath(files[k].fileName))) {
             return false;
         }
-        AntennaData antenna(stream);
-        stream >> antenna;
+        const AntennaData& antenna = *read.value;
         if (antenna.role == 't' && antenna.setId == static_cast<uint32_t>(w_.txSetId_)) {
-            w_.txAntenna_ = std::move(antenna);
+            w_.txAntenna_ = antenna;
         } else if (antenna.role == 'r' && antenna.setId == static_cast<uint32_t>(w_.rxSetId_)) {
-            w_.rxAntenna_ = std::move(antenna);
+            w_.rxAntenna_ = antenna;
         }
     }
     if (w_.txAntenna_.role == ' ') {
@@ -402,10 +395,10 @@ bool CacheFromIndexFile::readAntennas(const QString& directory) {
     return true;
 }
 
-bool CacheFromIndexFile::openPathFiles(const QString& directory) {
+bool CacheFromIndexFile::openPathFiles() {
     // lastPoint by firstPoint of the ranges cached so far.
     std::map<uint32_t, uint32_t> ranges;
-    for (const PathFileEntry& entry : w_.index_.pathFiles) {
+    for (const PathFileEntry& entry : index().pathFiles) {
         if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
             continue;
         }
@@ -417,7 +410,7 @@ bool CacheFromIndexFile::openPathFiles(const QString& directory) {
             entry.singlePointIndex != w_.rxPoint_) {
             continue;
         }
-        const QString path = directory + "/" + listedName(entry.fileName);
+        const QString path = w_.load_->listedPath(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
         stream->setReadPattern(w_.pathReads_);
         if (!w_.openForReading(*stream, path)) {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
+
+#include <rayfold/binary/DirectoryLoad.h>
 
 namespace tarvix::binary {
 
 class BinaryOutputFileWrapper;
-class BinaryStream;
 
 // Fills a wrapper's cache from a binary index: the index itself, the pair's path kind, its
-// location, instance and antenna files, then its path results files. Each step reports its own
-// failure through the wrapper.
+// location, instance and antenna files (as the wrapper's directory load read them), then its
+// path results files. Each step reports its own failure through the wrapper.
 class CacheFromIndexFile {
   public:
     explicit CacheFromIndexFile(BinaryOutputFileWrapper& cache) : w_(cache) {}
@@ -18,27 +21,29 @@ class CacheFromIndexFile {
 
   private:
     bool readIndex();
+    const BinaryIndex& index() const;
     bool findPathKind();
     int singlePointSidePosition() const;
-    bool readLocations(const QString& directory);
-    // One location file of the pair. A stationary one is read through one location at a time
-    // and kept without its locations, then followed by the single-point side's file when the
-    // pair has one; a time-series one (already open on stream) is kept whole.
-    bool readStationaryLocations(const QString& path, const QString& name, const QString& directory,
-                                 int singleSide);
-    void readTimeSeriesLocations(BinaryStream& stream, const QString& path, const QString& name);
-    bool readSinglePointSide(const QString& path);
-    bool readInstances(const QString& directory);
-    bool readAntennas(const QString& directory);
-    bool openPathFiles(const QString& directory);
+    bool readLocations();
+    // One location file of the pair, by its position in the index. A stationary one is read
+    // through one location at a time and kept without its locations, then followed by the
+    // single-point side's file when the pair has one; a time-series one is kept whole.
+    bool readStationaryLocations(size_t locationFile, int singleSide);
+    bool readTimeSeriesLocations(size_t locationFile);
+    bool readSinglePointSide(size_t locationFile);
+    bool readInstances();
+    bool readAntennas();
+    bool openPathFiles();
     bool checkPathsCacheReporting();
-    // Opens a location, instance or antenna file; reports and fails when it cannot be opened.
-    bool openListedFile(BinaryStream& stream, const QString& path);
+    // Tells what the load's read of a listed file reported; reports and fails when the file
+    // could not be opened.
+    template <typename Value>
+    bool tellRead(const ListedRead<Value>& read, const QString& path);
+    // Tells diagnostics of a read to the wrapper's sink, as they were reported.
+    void tell(const std::vector<Diagnostic>& diagnostics);
     // A progress message of the build about file, made only when the diagnostics look at it.
     template <typename Text>
     void note(const QString& file, Text&& text);
-    // Reports and fails the build for a listed file whose stream did not open.
-    bool failToOpen(const QString& path, const BinaryStream& stream);
 
     BinaryOutputFileWrapper& w_;
 };

@@ -64,6 +64,13 @@ PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode
       buildMode_(buildMode),
       pathReads_(pathReads) {}
 
+PathDataReader::PathDataReader(std::shared_ptr<const DirectoryLoad> load, int32_t txSetId,
+                               int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
+                               Diagnostics& diagnostics, ReadPattern pathReads)
+    : indexFilePath_(load ? load->indexPath() : QString()),
+      wrapper_(std::move(load), txSetId, rxSetId, txPoint, rxPoint, diagnostics, pathReads),
+      pathReads_(pathReads) {}
+
 PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                                int32_t rxSetId, int32_t txPoint, int32_t rxPoint, QString* messages)
     : indexFilePath_(indexFilePath),

@@ -34,6 +34,12 @@ class PathDataReader {
                    int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
                    Diagnostics& diagnostics = standardOutputDiagnostics(),
                    ReadPattern pathReads = ReadPattern::Anywhere);
+    // The same over a results directory's load, shared with the readers of its other pairs
+    // (BuildMode::BinaryIndex): the reader opens only the pair's path results files.
+    PathDataReader(std::shared_ptr<const DirectoryLoad> load, int32_t txSetId, int32_t rxSetId,
+                   int32_t txPoint, int32_t rxPoint,
+                   Diagnostics& diagnostics = standardOutputDiagnostics(),
+                   ReadPattern pathReads = ReadPattern::Anywhere);
     // The earlier form: messages collects the build's messages (null: standard output); the
     // diagnostics of the files read go to standard output.
     PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,

@@ -27,7 +27,6 @@ namespace rayfold {
 
 namespace {
 
-using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
 
@@ -52,9 +51,8 @@ EntryOutcome exportEntry(const ResultSet& set, const PathFileEntry& entry, const
         return EntryOutcome::NoReader;
     }
     ReaderMessages diagnostics(messages);
-    PathDataReader reader(set.indexFilePath, BuildMode::BinaryIndex, entry.txSetId, entry.rxSetId,
-                          entry.singlePointIndex, -1, diagnostics,
-                          tarvix::binary::ReadPattern::Forward);
+    const std::unique_ptr<PathDataReader> built = readerFor(set.load, entry, diagnostics);
+    PathDataReader& reader = *built;
     if (!reader.isValid()) {
         const tarvix::binary::ReadFailure& failure = reader.buildFailure();
         messages.directoryFailure(

@@ -86,6 +86,14 @@ std::string pathKindFault(const tarvix::binary::PathFileEntry& entry) {
            ", which no path results file has";
 }
 
+std::unique_ptr<PathDataReader> readerFor(
+    const std::shared_ptr<const tarvix::binary::DirectoryLoad>& load,
+    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics) {
+    return std::make_unique<PathDataReader>(load, entry.txSetId, entry.rxSetId,
+                                            entry.singlePointIndex, -1, diagnostics,
+                                            tarvix::binary::ReadPattern::Forward);
+}
+
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
     PairDescription pair = describeEntry(entry);
     pair.txElements = reader.txElementCount();

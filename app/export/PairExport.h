@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include <rayfold/binary/ReceiverLocationWalk.h>
 
 namespace tarvix::binary {
+class Diagnostics;
+class DirectoryLoad;
 class PathDataReader;
 struct PathFileEntry;
 }  // namespace tarvix::binary
@@ -28,6 +31,11 @@ PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
 // reader passes such an entry over, but the walk would name the ".p2m" files by it). Empty
 // when it can.
 std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
+// The reader of the entry's pair over its directory's load, read forward, telling diagnostics
+// what it reads. Throws nothing but std::bad_alloc.
+std::unique_ptr<tarvix::binary::PathDataReader> readerFor(
+    const std::shared_ptr<const tarvix::binary::DirectoryLoad>& load,
+    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);

@@ -85,6 +85,7 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         return false;
     }
     set.indexFilePath = QString::fromLocal8Bit(path);
+    set.load = std::make_shared<const tarvix::binary::DirectoryLoad>(set.indexFilePath);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
 }

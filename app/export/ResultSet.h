@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QString>
 
 #include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/DirectoryLoad.h>
 
 namespace rayfold {
 
@@ -18,6 +20,8 @@ struct ResultSet {
     QString outputDirectory;  // canonical folder the CSV files go to; empty: the directory
     bool loaded = false;
     tarvix::binary::BinaryIndex index;
+    // The files every pair's reader shares, read once; null until the index file has opened.
+    std::shared_ptr<const tarvix::binary::DirectoryLoad> load;
 };
 
 // Finds the directory's single *.bin.idx, opens it and reads it into set.index. True once the

@@ -202,6 +202,7 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     }
     auto job = std::make_shared<DirectoryJob>();
     job->indexFilePath = set.indexFilePath;
+    job->load = set.load;
     job->inputDirectory = QDir(set.directory).canonicalPath();
     job->outputDirectory =
         set.outputDirectory.isEmpty() ? job->inputDirectory : set.outputDirectory;

@@ -7,15 +7,12 @@
 
 namespace rayfold {
 
-using tarvix::binary::BuildMode;
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
 
 std::unique_ptr<PathDataReader> readerFor(const DirectoryJob& job, const PathFileEntry& entry,
                                           tarvix::binary::Diagnostics& diagnostics) {
-    return std::make_unique<PathDataReader>(job.indexFilePath, BuildMode::BinaryIndex,
-                                            entry.txSetId, entry.rxSetId, entry.singlePointIndex,
-                                            -1, diagnostics, tarvix::binary::ReadPattern::Forward);
+    return rayfold::readerFor(job.load, entry, diagnostics);
 }
 
 namespace {

@@ -22,6 +22,7 @@ namespace rayfold {
 // What the work items of one directory share.
 struct DirectoryJob {
     QString indexFilePath;
+    std::shared_ptr<const tarvix::binary::DirectoryLoad> load;
     QString inputDirectory;   // canonical
     QString outputDirectory;  // canonical
     std::string directory;    // as given

@@ -67,8 +67,7 @@ PairReader::PairReader(std::shared_ptr<const ResultSetFile> set,
                        const tarvix::binary::PathFileEntry& entry)
     : set_(std::move(set)), entry_(entry) {
     reader_ = std::make_unique<tarvix::binary::PathDataReader>(
-        QString::fromLocal8Bit(set_->indexPath.c_str()), tarvix::binary::BuildMode::BinaryIndex,
-        entry.txSetId, entry.rxSetId, entry.singlePointIndex, -1, diagnostics_);
+        set_->load, entry.txSetId, entry.rxSetId, entry.singlePointIndex, -1, diagnostics_);
     if (!reader_->isValid()) {
         return;
     }

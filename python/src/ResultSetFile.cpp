@@ -121,6 +121,8 @@ ResultSetFile loadResultSetFile(const std::string& directory,
         throw FileError(FileError::Kind::Damaged, set.indexPath,
                         "the file ends before the last entry of its lists");
     }
+    set.load = std::make_shared<const tarvix::binary::DirectoryLoad>(
+        QString::fromLocal8Bit(set.indexPath.c_str()));
     return set;
 }
 

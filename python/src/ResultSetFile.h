@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/DirectoryLoad.h>
 
 namespace rayfold::python {
 
@@ -12,6 +14,8 @@ struct ResultSetFile {
     std::string directory;  // absolute
     std::string indexPath;  // absolute
     tarvix::binary::BinaryIndex index;
+    // The files every pair's reader shares, read once.
+    std::shared_ptr<const tarvix::binary::DirectoryLoad> load;
 };
 
 // Finds the directory's single *.bin.idx and reads it. Throws FileError: the directory or the
