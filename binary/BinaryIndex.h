@@ -35,6 +35,11 @@ struct PathFileEntry {
     char typeChar = 0;  // 's' stationary, 't' time series, 'm' like 't'
 };
 
+// Whether a reader takes a path entry of this type (s, t or m); the build passes over others.
+inline bool isReadPathType(char typeChar) {
+    return typeChar == 's' || typeChar == 't' || typeChar == 'm';
+}
+
 struct AntennaFileEntry {
     std::string fileName;  // relative to the index directory
     std::string auxName;   // from format version 2

@@ -447,16 +447,8 @@ bool CacheFromIndexFile::openPathFiles() {
         } else if (entry.typeChar == 't' || entry.typeChar == 'm') {
             // Read so that a damaged file shows; nothing of it is kept.
             readTimeSeriesPathsHeader(*stream);
-        } else {
-            // Its points would be left out without a word.
-            return w_.fail(DiagnosticKind::Error,
-                           QString("Error: buildCacheFromIndexFile() paths %1 of unknown type")
-                               .arg(listedName(entry.fileName)),
-                           w_.indexPath_,
-                           "lists " + local8Bit(listedName(entry.fileName)) + " with type code " +
-                               std::to_string(static_cast<unsigned char>(entry.typeChar)) +
-                               ", neither s, t nor m");
         }
+        // An entry of any other type is passed over: nothing of it is cached.
     }
     return true;
 }

@@ -97,6 +97,7 @@ bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& me
         const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
         ExportedPair& pair = found->second;
         messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
+        tellPassedOver(entry, localPath(set.indexFilePath), messages, report);
         if (first) {
             const KeptIn kept(messages, pair.lines);
             pair.outcome = exportEntry(set, entry, directory, form, messages, report);

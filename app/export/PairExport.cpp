@@ -94,6 +94,30 @@ std::unique_ptr<PathDataReader> readerFor(
                                             tarvix::binary::ReadPattern::Forward);
 }
 
+namespace {
+
+// The type as typed, or as \xNN when it is no printable character.
+std::string typeText(char type) {
+    if (type >= ' ' && type <= '~') {
+        return std::string(1, type);
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto code = static_cast<unsigned char>(type);
+    return std::string("\\x") + kDigits[code >> 4] + kDigits[code & 15];
+}
+
+}  // namespace
+
+void tellPassedOver(const tarvix::binary::PathFileEntry& entry, const std::string& indexFile,
+                    RunMessages& messages, DirectoryReport& report) {
+    if (tarvix::binary::isReadPathType(entry.typeChar)) {
+        return;
+    }
+    ++report.warnings;
+    messages.reason(indexFile, "passes over " + entry.fileName + ": path entry type '" +
+                                   typeText(entry.typeChar) + "' is not one rayfold reads");
+}
+
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
     PairDescription pair = describeEntry(entry);
     pair.txElements = reader.txElementCount();

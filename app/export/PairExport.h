@@ -36,6 +36,11 @@ std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
 std::unique_ptr<tarvix::binary::PathDataReader> readerFor(
     const std::shared_ptr<const tarvix::binary::DirectoryLoad>& load,
     const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics);
+// Tells, on standard error and counted as a warning, that the index lists the entry with a path
+// type no reader takes (neither s, t nor m), so that its points are not exported: "passes over
+// FILE: path entry type 'z' is not one rayfold reads". Tells nothing of other entries.
+void tellPassedOver(const tarvix::binary::PathFileEntry& entry, const std::string& indexFile,
+                    RunMessages& messages, DirectoryReport& report);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);

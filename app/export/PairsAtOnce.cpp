@@ -17,6 +17,7 @@
 #include "app/base/WorkerPool.h"
 #include "app/export/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
+#include "app/export/PairExport.h"
 #include "app/export/PairsSeen.h"
 #include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
@@ -179,6 +180,12 @@ void PairsAtOnceWalk::waitFor(PairTask& task) {
 
 bool PairsAtOnceWalk::tell(PairTask& task) {
     counted_.line(MessageKind::Heading, pairHeading(*task.entry));
+    const std::string indexFile = set_.indexFilePath.toLocal8Bit().toStdString();
+    for (const PathFileEntry& entry : set_.index.pathFiles) {
+        if (pairKeyOf(entry) == pairKeyOf(*task.entry)) {
+            tellPassedOver(entry, indexFile, counted_, report_);
+        }
+    }
     task.log.replayTo(messages_);
     report_.addPart(task.counts);
     if (!task.failure.empty()) {

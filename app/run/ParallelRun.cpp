@@ -75,7 +75,8 @@ class ParallelRun {
     void planDirectory(size_t ordinal, size_t count, const std::string& name);
     bool planEntry(const std::shared_ptr<Directory>& directory, size_t entryOrdinal,
                    std::map<PairKey, size_t>& pairOrdinals, std::map<PairKey, size_t>& entriesLeft);
-    void planRepeatedEntry(Directory& directory, const PairKey& key, const std::string& heading,
+    void addHeading(const std::shared_ptr<Directory>& directory, const PathFileEntry& entry);
+    void planRepeatedEntry(const std::shared_ptr<Directory>& directory, const PathFileEntry& entry,
                            bool keep);
     void planFailedEntry(const std::shared_ptr<Directory>& directory,
                          const std::shared_ptr<WorkItem>& first, const std::string& kindFault);
@@ -250,9 +251,8 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
     const PathFileEntry& entry = directory->set.index.pathFiles[entryOrdinal];
     const PairKey key = pairKeyOf(entry);
     const bool keep = --entriesLeft[key] > 0;
-    const std::string heading = "  Processing binary paths file: " + entry.fileName;
     if (pairOrdinals.contains(key)) {
-        planRepeatedEntry(*directory, key, heading, keep);
+        planRepeatedEntry(directory, entry, keep);
         return true;
     }
     const size_t pairOrdinal = pairOrdinals.size();
@@ -262,7 +262,7 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
     first->entry = entry;
     first->pairOrdinal = pairOrdinal;
     first->gate.open();
-    add({nullptr, [this, heading] { messages_.line(MessageKind::Heading, heading); }});
+    addHeading(directory, entry);
     const std::string kindFault = pathKindFault(entry);
     try {
         if (kindFault.empty()) {
@@ -283,15 +283,27 @@ bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t 
     return true;
 }
 
+// An entry's heading and what it passes over.
+void ParallelRun::addHeading(const std::shared_ptr<Directory>& directory,
+                             const PathFileEntry& entry) {
+    add({nullptr, [this, directory, entry] {
+             messages_.line(MessageKind::Heading,
+                            "  Processing binary paths file: " + entry.fileName);
+             tellPassedOver(entry, directory->job->indexFilePath.toLocal8Bit().toStdString(),
+                            messages_, reportOf(*directory));
+         }});
+}
+
 // A later entry of a pair: its lines again, uncounted.
-void ParallelRun::planRepeatedEntry(Directory& directory, const PairKey& key,
-                                    const std::string& heading, bool keep) {
-    std::vector<std::shared_ptr<WorkItem>> items = directory.kept[key];
+void ParallelRun::planRepeatedEntry(const std::shared_ptr<Directory>& directory,
+                                    const PathFileEntry& entry, bool keep) {
+    const PairKey key = pairKeyOf(entry);
+    std::vector<std::shared_ptr<WorkItem>> items = directory->kept[key];
     if (!keep) {
-        directory.kept.erase(key);
+        directory->kept.erase(key);
     }
-    add({nullptr, [this, heading, items] {
-             messages_.line(MessageKind::Heading, heading);
+    addHeading(directory, entry);
+    add({nullptr, [this, items] {
              for (const auto& item : items) {
                  item->log.replayTo(messages_);
              }

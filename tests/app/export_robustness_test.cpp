@@ -96,6 +96,16 @@ class ExportRobustness : public rayfold::test::TempDirTest {
         return directory;
     }
 
+    // Overwrites bytes of the index entry of the path file `entry`, `offset` bytes after its name.
+    void patchIndexEntry(const std::string& name, const std::string& entry, size_t offset,
+                         const std::string& patch) {
+        std::string bytes = readText(path(name + "/results.bin.idx"));
+        const size_t at = bytes.find(entry);
+        ASSERT_NE(at, std::string::npos) << name;
+        bytes.replace(at + entry.size() + offset, patch.size(), patch);
+        save(name + "/results.bin.idx", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+
     std::string csvName(const std::string& directory, uint32_t txSet, uint32_t rxPoint) const {
         return directory + "/cir.txSet" + ExportModel::zeroPadded(txSet) +
                ".txPt001.rxSet002.rxPt" + ExportModel::zeroPadded(rxPoint) +
@@ -418,41 +428,67 @@ TEST_F(ExportRobustness, AReaderThatCannotBeBuiltNamesTheFileAtFault) {
     EXPECT_EQ(run.status, 1);
 }
 
-// An index entry of a kind or type that no path results file has: passed over, it would lose
-// its points without a word or name its ".p2m" files by the wrong kind. The directory fails
-// there, naming the index and the entry.
-TEST_F(ExportRobustness, AnIndexEntryOfUnknownKindOrTypeFailsTheDirectory) {
+// An index entry of a kind that no path results file has would name its ".p2m" files by the
+// wrong kind. The directory fails there, naming the index and the entry.
+TEST_F(ExportRobustness, AnIndexEntryOfUnknownKindFailsTheDirectory) {
+    const ResultSetGenerator generator(onePathPairs({pointToSet(1, 2), pointToSet(3, 2)}));
+    const std::string directory = generate(generator, "kind");
+    const std::string index = directory + "/results.bin.idx";
+    const std::string entry = "paths.pair01.pts000000-000001.bin";
+    // After the entry's name: ids, point, two spare ints, then the kind.
+    patchIndexEntry("kind", entry, 20, std::string("\x54\0\0\0", 4));
+
+    const rayfold::test::Outcome run = runRayfold({directory});
+    EXPECT_EQ(run.status, 1);
+    const std::string failure = "  Processing binary paths file: " + entry +
+                                "\n  Error: Unable to write CSV files for: " + directory + "\n\n";
+    ASSERT_GE(run.out.size(), failure.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - failure.size()), failure);
+    EXPECT_EQ(run.err, "rayfold: " + index + ": lists " + entry +
+                           " as kind 84, which no path results file has\n");
+    EXPECT_EQ(csvFilesIn(directory).count(csvName(directory, 1, 1)), 1u);
+}
+
+// An index entry of a path type no reader takes is passed over: its points are not exported,
+// which a warning on standard error says, naming the entry; the rest of the pair is exported
+// and the run succeeds. In every form of the run.
+TEST_F(ExportRobustness, AnIndexEntryOfAnotherPathTypeIsPassedOverWithAWarning) {
     const struct {
         const char* name;
-        size_t offset;  // after the entry's name: ids, point, two spare ints, kind, type
-        std::string bytes;
-        std::string reason;
+        std::string type;  // the byte written, and as the warning shows it
+        std::string shown;
+        std::vector<std::string> options;
     } cases[] = {
-        {"kind", 20, std::string("\x54\0\0\0", 4), "as kind 84, which no path results file has"},
-        {"type", 24, "\xC4", "with type code 196, neither s, t nor m"},
+        {"letter", "z", "z", {}},
+        {"byte", "\xC4", "\\xc4", {}},
+        {"jobs", "z", "z", {"-j", "2"}},
+        {"hdf5", "z", "z", {"--format", "hdf5"}},
     };
     for (const auto& c : cases) {
-        const ResultSetGenerator generator(onePathPairs({pointToSet(1, 2), pointToSet(3, 2)}));
-        const std::string directory = generate(generator, c.name);
+        GeneratorOptions options = onePathPairs({pointToSet(1, 2)});
+        options.pointsPerFile = 1;
+        const std::string directory = generate(ResultSetGenerator(options), c.name);
         const std::string index = directory + "/results.bin.idx";
-        std::string bytes = readText(index);
-        const std::string entry = "paths.pair01.pts000000-000001.bin";
-        const size_t at = bytes.find(entry);
-        ASSERT_NE(at, std::string::npos) << c.name;
-        bytes.replace(at + entry.size() + c.offset, c.bytes.size(), c.bytes);
-        save(std::string(c.name) + "/results.bin.idx",
-             std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const std::string entry = "paths.pair00.pts000001-000001.bin";
+        // After the entry's name: ids, point, two spare ints, the kind, then the type.
+        patchIndexEntry(c.name, entry, 24, c.type);
 
-        const rayfold::test::Outcome run = runRayfold({directory});
-        EXPECT_EQ(run.status, 1) << c.name;
-        const std::string failure = "  Processing binary paths file: " + entry +
-                                    "\n  Error: Unable to write CSV files for: " + directory +
-                                    "\n\n";
-        ASSERT_GE(run.out.size(), failure.size()) << c.name;
-        EXPECT_EQ(run.out.substr(run.out.size() - failure.size()), failure) << c.name;
-        EXPECT_EQ(run.err, "rayfold: " + index + ": lists " + entry + " " + c.reason + "\n")
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--summary", directory + "/summary.json", directory});
+        const rayfold::test::Outcome run = runRayfold(arguments);
+        EXPECT_EQ(run.status, 0) << c.name << run.out;
+        EXPECT_EQ(run.err, "rayfold: " + index + ": passes over " + entry + ": path entry type '" +
+                               c.shown + "' is not one rayfold reads\n")
             << c.name;
-        EXPECT_EQ(csvFilesIn(directory).count(csvName(directory, 1, 1)), 1u) << c.name;
+        // Counted once, in the directory's and the run's warnings.
+        EXPECT_EQ(occurrences(readText(directory + "/summary.json"), "\"warnings\": 1"), 2u)
+            << c.name;
+        if (c.options.empty() || c.options[0] == "-j") {
+            const std::map<std::string, std::string> written{
+                {csvName(directory, 1, 1),
+                 ExportModel::csvText({onePath(1e-9)}, {{17, "Tx-R-Rx"}}, 0, 0)}};
+            EXPECT_EQ(csvFilesIn(directory), written) << c.name;
+        }
     }
 }
 

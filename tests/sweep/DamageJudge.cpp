@@ -165,6 +165,26 @@ std::optional<std::string> DamageJudge::compare(const std::string& name, const s
     return "changed " + name + " (" + firstDifference(cleanRows, writtenRows) + ")";
 }
 
+// The clean run's CSV files of the path file entries the run said it passed over ("passes over
+// FILE: path entry type ..."): a warning that accounts for their absence.
+std::set<std::string> DamageJudge::csvOfPassedOverEntries(const std::string& output) const {
+    static const std::string kBefore = ": passes over ";
+    static const std::string kAfter = ": path entry type '";
+    std::set<std::string> names;
+    for (size_t at = output.find(kBefore); at != std::string::npos;
+         at = output.find(kBefore, at + 1)) {
+        const size_t begin = at + kBefore.size();
+        const size_t end = output.find(kAfter, begin);
+        if (end == std::string::npos || output.find('\n', begin) < end) {
+            continue;
+        }
+        for (std::string& name : values_.csvFedBy(output.substr(begin, end - begin))) {
+            names.insert(std::move(name));
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> DamageJudge::judge(const Damage& damage, const ExportOutcome& outcome,
                                             const std::map<std::string, std::string>& writtenCsv,
                                             const std::vector<std::string>& otherEntries) const {
@@ -187,11 +207,12 @@ std::vector<std::string> DamageJudge::judge(const Damage& damage, const ExportOu
     }
     const std::optional<Feed> feed =
         damage.kind == Damage::Flip ? values_.feedAt(damage.file, damage.offset) : std::nullopt;
+    const std::set<std::string> passedOver = csvOfPassedOverEntries(outcome.output);
     size_t missing = 0;
     for (const auto& [name, clean] : cleanCsv_) {
         const auto written = writtenCsv.find(name);
         if (written == writtenCsv.end()) {
-            ++missing;
+            missing += passedOver.count(name) == 0 ? 1 : 0;
         } else if (auto problem = compare(name, clean, written->second, damage, feed)) {
             problems.push_back(*problem);
         }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class DamageJudge {
                                    const std::vector<std::string>& otherEntries) const;
 
   private:
+    std::set<std::string> csvOfPassedOverEntries(const std::string& output) const;
     std::optional<std::string> compare(const std::string& name, const std::string& clean,
                                        const std::string& written, const Damage& damage,
                                        const std::optional<Feed>& feed) const;

@@ -82,6 +82,16 @@ TEST(DamageJudgeTest, AllowsOnlyTheFieldsTheDamagedValueFeeds) {
     exitedOk.status = 0;
     ExportOutcome exitedFailed;
     exitedFailed.status = 1;
+    // A missing file is accounted for only by a warning that names the entry that held it.
+    ExportOutcome passedOver;
+    passedOver.status = 0;
+    passedOver.output =
+        "rayfold: /d/x.bin.idx: passes over paths.bin: path entry type 'z' is not one rayfold "
+        "reads\n";
+    ExportOutcome passedOverAnother = passedOver;
+    passedOverAnother.output =
+        "rayfold: /d/x.bin.idx: passes over other.bin: path entry type 'z' is not one rayfold "
+        "reads\n";
     const Damage powerFlip{"paths.bin", Damage::Flip, 0, 130, 0x01};
     const Damage countFlip{"paths.bin", Damage::Flip, 0, 80, 0x01};
     const Damage cut{"paths.bin", Damage::Cut, 100, 0, 0};
@@ -98,6 +108,8 @@ TEST(DamageJudgeTest, AllowsOnlyTheFieldsTheDamagedValueFeeds) {
         {"count flip, power differs", countFlip, exitedOk, {{kCsv, powerChanged}}, 1},
         {"cut, file lost, exit 1", cut, exitedFailed, {}, 0},
         {"cut, file lost, exit 0", cut, exitedOk, {}, 1},
+        {"file lost, its entry passed over", cut, passedOver, {}, 0},
+        {"file lost, another entry passed over", cut, passedOverAnother, {}, 1},
         {"cut, file kept", cut, exitedOk, {{kCsv, kCleanText}}, 0},
         {"cut, a new file", cut, exitedFailed, {{"cir.other.csv", kCleanText}}, 1},
     };
