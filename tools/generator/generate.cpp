@@ -32,6 +32,8 @@ const char kUsage[] =
     "  --pairs standard|point-to-set\n"
     "                       the three pair kinds (default) or one transmitter point to\n"
     "                       one receiver set\n"
+    "  --tx-points N        with point-to-set: N transmitter points of set 1, each its own\n"
+    "                       pair to receiver set 2 (default 1)\n"
     "  --files N            each pair's points split evenly over N path results files\n"
     "                       (in place of --points-per-file)\n"
     "  --form current|legacy|mixed\n"
@@ -106,6 +108,7 @@ int main(int argc, char* argv[]) {
         bool exactPaths = false;
         bool pointToSet = false;
         unsigned long files = 0;
+        unsigned long txPoints = 1;
         for (int k = 1; k < argc; ++k) {
             const std::string_view arg = argv[k];
             if (arg == "--sample") {
@@ -129,6 +132,8 @@ int main(int argc, char* argv[]) {
                     throw std::invalid_argument("unknown pair layout: " + std::string(layout));
                 }
                 pointToSet = layout == "point-to-set";
+            } else if (arg == "--tx-points") {
+                txPoints = number(k, argc, argv);
             } else if (arg == "--files") {
                 files = number(k, argc, argv);
             } else if (arg == "--seed") {
@@ -158,8 +163,15 @@ int main(int argc, char* argv[]) {
             std::cerr << kUsage;
             return 2;
         }
+        if (txPoints == 0 || txPoints > 0x7FFFFFFFul || (txPoints != 1 && !pointToSet)) {
+            throw std::invalid_argument("--tx-points takes a positive number, with point-to-set");
+        }
         if (pointToSet) {
-            options.pairs = {GeneratedPair{1, 1, 2, 0, options.receiverPoints, {}, {}, {}}};
+            options.pairs.clear();
+            for (unsigned long point = 0; point < txPoints; ++point) {
+                options.pairs.push_back(GeneratedPair{1, 1, 2, static_cast<int32_t>(point),
+                                                      options.receiverPoints, {}, {}, {}});
+            }
         }
         if (files != 0) {
             options.pointsPerFile = pointsPerFileFor(options.receiverPoints, files);
