@@ -144,15 +144,17 @@ read_inputs() {
     fi
 }
 
+# Copies the set's CSV files into $work/fresh, which empty_fresh made empty outside the timed
+# span: removing the last copy's files costs as much as copying them.
 copy_csv() {
     local set="$1" copiers="$2" fresh="$work/fresh"
     local count per
-    rm -rf "$fresh"
-    mkdir "$fresh"
     count="$(tr -cd '\0' <"$work/$set.csv" | wc -c)"
     per=$(( (count + copiers - 1) / copiers ))
     xargs -0 -a "$work/$set.csv" -n "$per" -P "$copiers" cp -t "$fresh"
 }
+
+empty_fresh() { rm -rf "$work/fresh"; mkdir "$work/fresh"; }
 
 remove_csv() { xargs -0 -a "$work/$1.csv" rm -f; }
 
@@ -191,8 +193,10 @@ for round in $(seq "$runs"); do
         fi
         timed "$work/$name.export" run_export "$name" "$dir"
         timed "$work/$name.read" read_inputs "$set"
+        empty_fresh
         timed "$work/$name.write" copy_csv "$set" 1
         if [ "${case_jobs[$name]}" -gt 1 ]; then
+            empty_fresh
             timed "$work/$name.write${case_jobs[$name]}" copy_csv "$set" "${case_jobs[$name]}"
         fi
     done
