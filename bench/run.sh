@@ -341,7 +341,9 @@ target() {
     local verdict
     verdict="$(awk -v m="$2" -v l="$3" 'BEGIN { print (m <= l) ? "PASS" : "FAIL" }')"
     [ "$verdict" = PASS ] || failed=1
-    printf '%-58s %10.4g  <= %-8s %s\n' "$1" "$2" "$3" "$verdict"
+    # Counts in full (an openat count of 35,000 is no 3.5e+04), ratios to 4 digits.
+    awk -v d="$1" -v m="$2" -v l="$3" -v v="$verdict" 'BEGIN {
+        printf (m == int(m) ? "%-58s %10d  <= %-8s %s\n" : "%-58s %10.4g  <= %-8s %s\n"), d, m, l, v }'
 }
 missing() {
     failed=1
