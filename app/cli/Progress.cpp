@@ -48,19 +48,27 @@ void Progress::pairStarted(size_t ordinal, size_t count, uint64_t points) {
     redrawWhenDue();
 }
 
-void Progress::pointDone() {
-    ++pairPointsDone_;
-    ++pointsDone_;
+void Progress::pairPointsDone(uint64_t done) {
+    pairPointsDone_ = done;
     redrawWhenDue();
-}
-
-void Progress::fileWritten() {
-    ++files_;
 }
 
 void Progress::directoryDone() {
     directoriesDone_ = directory_ + 1;
     redrawWhenDue();
+}
+
+void Progress::tick() {
+    redrawWhenDue();
+}
+
+// Workers call these: they count, and the export's thread draws what they counted.
+void Progress::pointDone() {
+    pointsDone_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Progress::fileWritten() {
+    files_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Progress::erase() {
@@ -111,11 +119,12 @@ std::string Progress::text() const {
         count(pairPoints_);
     }
     add(", ");
-    count(files_);
+    count(files_.load(std::memory_order_relaxed));
     add(" files");
     if (elapsed > 0) {
         add(", ");
-        count(static_cast<uint64_t>(static_cast<double>(pointsDone_) / elapsed));
+        const auto points = static_cast<double>(pointsDone_.load(std::memory_order_relaxed));
+        count(static_cast<uint64_t>(points / elapsed));
         add(" points/s");
     }
     const double fraction = fractionDone();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@ bool progressShown(ProgressMode mode, bool standardErrorIsTerminal);
 
 // The one-line display on standard error: directories, pairs and receiver points done of their
 // totals, files written, rate and time left, redrawn in place at most four times a second.
+// Points and files are counted from any thread; everything else, drawing included, happens on
+// the thread that runs the export.
 class Progress : public RunProgress {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -29,9 +32,11 @@ class Progress : public RunProgress {
 
     void directoryStarted(size_t ordinal, size_t count) override;
     void pairStarted(size_t ordinal, size_t count, uint64_t points) override;
+    void pairPointsDone(uint64_t done) override;
+    void directoryDone() override;
+    void tick() override;
     void pointDone() override;
     void fileWritten() override;
-    void directoryDone() override;
 
     // Clears the drawn line, for a message to take its place; the next redraw puts it back.
     void erase();
@@ -59,8 +64,8 @@ class Progress : public RunProgress {
     size_t pairs_ = 0;
     uint64_t pairPoints_ = 0;
     uint64_t pairPointsDone_ = 0;
-    uint64_t pointsDone_ = 0;
-    uint64_t files_ = 0;
+    std::atomic<uint64_t> pointsDone_{0};
+    std::atomic<uint64_t> files_{0};
 };
 
 }  // namespace rayfold

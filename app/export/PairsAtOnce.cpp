@@ -1,7 +1,6 @@
 #include "app/export/PairsAtOnce.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -15,6 +14,7 @@
 #include "app/base/MessageLog.h"
 #include "app/base/RunProgress.h"
 #include "app/base/WorkerPool.h"
+#include "app/base/WorkerProgress.h"
 #include "app/export/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
@@ -32,42 +32,20 @@ using tarvix::binary::PathFileEntry;
 
 // Pairs walked at once, at most: each holds a reader and its form's buffers.
 constexpr unsigned kPairsAtOnce = 4;
-// How often the telling thread passes on the progress of the pair it waits for.
-constexpr auto kProgressPeriod = std::chrono::milliseconds(200);
-
-// A pair's progress, counted on its worker, passed on by the telling thread.
-class PairProgress : public RunProgress {
-  public:
-    void pairStarted(size_t, size_t, uint64_t points) override {
-        points_ = points;
-        started_ = true;
-    }
-    void pointDone() override { ++pointsDone_; }
-    void fileWritten() override { ++filesWritten_; }
-
-    std::atomic<uint64_t> points_{0};
-    std::atomic<bool> started_{false};
-    std::atomic<uint64_t> pointsDone_{0};
-    std::atomic<uint64_t> filesWritten_{0};
-};
-
 struct PairTask {
-    PairTask() : counted(log, counts) {}
+    explicit PairTask(RunProgress& progress) : counted(log, counts), walked(progress) {}
 
     const PathFileEntry* entry = nullptr;
     MessageLog log;
     DirectoryReport counts;  // what the pair adds to its directory's report
     DirectoryMessages counted;
-    PairProgress walked;
+    WorkerProgress walked;
     std::unique_ptr<OutputForm> form;
     EntryOutcome outcome = EntryOutcome::Exported;
     std::string failure;  // what an exception said
     std::promise<void> done;
     std::future<void> finished = done.get_future();
-    // What of walked has been passed on.
-    bool startTold = false;
-    uint64_t pointsTold = 0;
-    uint64_t filesTold = 0;
+    bool startTold = false;  // the pair is shown
 };
 
 std::string localPathOf(const ResultSet& set) {
@@ -148,32 +126,29 @@ PairsAtOnceWalk::~PairsAtOnceWalk() {
 }
 
 void PairsAtOnceWalk::startNext() {
-    auto task = std::make_unique<PairTask>();
+    auto task = std::make_unique<PairTask>(progress_);
     task->entry = pairs_[started_++];
     PairTask* walked = task.get();
     running_.push_back(std::move(task));
     pool_.run([this, walked] { walkPair(set_, directory_, forms_, *walked); });
 }
 
+// The pair shown is the one the telling thread waits for; the workers count every pair's points
+// and files as they go.
 void PairsAtOnceWalk::passOnProgress(PairTask& task) {
-    if (!task.startTold && task.walked.started_) {
-        progress_.pairStarted(told_, pairs_.size(), task.walked.points_);
+    if (!task.startTold && task.walked.begun()) {
+        progress_.pairStarted(told_, pairs_.size(), task.walked.points());
         task.startTold = true;
     }
-    if (!task.startTold) {
-        return;
-    }
-    for (const uint64_t done = task.walked.pointsDone_; task.pointsTold < done; ++task.pointsTold) {
-        progress_.pointDone();
-    }
-    for (const uint64_t done = task.walked.filesWritten_; task.filesTold < done; ++task.filesTold) {
-        progress_.fileWritten();
+    if (task.startTold) {
+        progress_.pairPointsDone(task.walked.pointsDone());
     }
 }
 
 void PairsAtOnceWalk::waitFor(PairTask& task) {
-    while (task.finished.wait_for(kProgressPeriod) != std::future_status::ready) {
+    while (task.finished.wait_for(kProgressTick) != std::future_status::ready) {
         passOnProgress(task);
+        progress_.tick();
     }
     passOnProgress(task);
 }

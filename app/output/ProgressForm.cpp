@@ -4,6 +4,7 @@ namespace rayfold {
 
 bool ProgressForm::beginPair(const PairDescription& pair, const LocalPosition& txPosition) {
     progress_.pairStarted(pairsBegun_++, pairCount_, pair.receiverPoints);
+    pairPointsDone_ = 0;
     pointOpen_ = false;
     return next_.beginPair(pair, txPosition);
 }
@@ -11,7 +12,7 @@ bool ProgressForm::beginPair(const PairDescription& pair, const LocalPosition& t
 // A point is done when the walk reaches the next one, or the end of the pair.
 void ProgressForm::receiverPosition(uint32_t rxPoint, const LocalPosition& position) {
     if (pointOpen_) {
-        progress_.pointDone();
+        pointPassed();
     }
     pointOpen_ = true;
     next_.receiverPosition(rxPoint, position);
@@ -28,10 +29,15 @@ bool ProgressForm::writeCombination(const Combination& combination,
 
 bool ProgressForm::endPair() {
     if (pointOpen_) {
-        progress_.pointDone();
+        pointPassed();
         pointOpen_ = false;
     }
     return next_.endPair();
+}
+
+void ProgressForm::pointPassed() {
+    progress_.pointDone();
+    progress_.pairPointsDone(++pairPointsDone_);
 }
 
 }  // namespace rayfold

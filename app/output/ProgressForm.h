@@ -23,10 +23,13 @@ class ProgressForm : public OutputForm {
     bool endPair() override;
 
   private:
+    void pointPassed();
+
     OutputForm& next_;
     RunProgress& progress_;
     size_t pairCount_;
     size_t pairsBegun_ = 0;
+    uint64_t pairPointsDone_ = 0;
     bool pointOpen_ = false;
 };
 

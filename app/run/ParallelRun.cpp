@@ -85,6 +85,9 @@ class ParallelRun {
     void planSequential(const std::shared_ptr<Directory>& directory);
     void planTail(const std::shared_ptr<Directory>& directory);
     void tellItem(Directory& directory, WorkItem& item);
+    void showPair(const WorkItem& item);
+    // Waits for the item to finish, showing its pair meanwhile.
+    void waitFor(const WorkItem& item);
     DirectoryReport& reportOf(const Directory& directory) {
         return report_.directories[directory.ordinal];
     }
@@ -99,7 +102,8 @@ class ParallelRun {
     RunMessages& messages_;
     RunProgress& progress_;
     unsigned workers_;
-    uint64_t itemOrdinal_ = 0;  // over the whole run, for the shard rule
+    uint64_t itemOrdinal_ = 0;               // over the whole run, for the shard rule
+    std::shared_ptr<const PairWork> shown_;  // the pair progress_ was told of last
     std::deque<Slot> slots_;
     WorkerPool pool_;  // last: joined before the slots go
 };
@@ -109,7 +113,7 @@ void ParallelRun::add(Slot slot) {
     tellReady(false);
     // Held items (their lines, their readers' buffers) stay within a few per worker.
     while (slots_.size() > 4 * size_t{workers_} && slots_.front().item) {
-        slots_.front().item->finished.wait();
+        waitFor(*slots_.front().item);
         tellReady(false);
     }
 }
@@ -126,7 +130,7 @@ void ParallelRun::tellReady(bool wait) {
                              std::future_status::ready) {
                 return;
             }
-            front.item->finished.wait();
+            waitFor(*front.item);
         }
         const std::function<void()> tell = std::move(front.tell);
         slots_.pop_front();
@@ -136,10 +140,7 @@ void ParallelRun::tellReady(bool wait) {
 
 void ParallelRun::tellItem(Directory& directory, WorkItem& item) {
     DirectoryReport& report = reportOf(directory);
-    if (item.range.first == 0) {
-        progress_.pairStarted(item.pairOrdinal, directory.job->pairs.size(),
-                              item.pair.receiverPoints);
-    }
+    showPair(item);
     item.log.replayTo(messages_);
     report.addPart(item.counts);
     if (!item.failure.empty()) {
@@ -148,11 +149,30 @@ void ParallelRun::tellItem(Directory& directory, WorkItem& item) {
         directory.failed = true;
     }
     directory.failed = directory.failed || !item.written;
-    for (uint32_t p = item.range.first; p < item.range.end; ++p) {
-        progress_.pointDone();
+    PairWork& pair = *item.pairWork;
+    if (--pair.itemsLeft == 0) {
+        // The points of a range that failed count all the same, so that the pair's total is
+        // its ranges' however they went.
+        for (uint64_t done = pair.progress.pointsDone(); done < pair.points; ++done) {
+            progress_.pointDone();
+        }
+        progress_.pairPointsDone(pair.points);
     }
-    for (uint64_t k = 0; k < item.counts.filesWritten; ++k) {
-        progress_.fileWritten();
+}
+
+// The pair of the oldest item not yet told, with the points its workers have done so far.
+void ParallelRun::showPair(const WorkItem& item) {
+    if (shown_ != item.pairWork) {
+        shown_ = item.pairWork;
+        progress_.pairStarted(item.pairOrdinal, item.job->pairs.size(), shown_->points);
+    }
+    progress_.pairPointsDone(shown_->progress.pointsDone());
+}
+
+void ParallelRun::waitFor(const WorkItem& item) {
+    while (item.finished.wait_for(kProgressTick) != std::future_status::ready) {
+        showPair(item);
+        progress_.tick();
     }
 }
 
@@ -324,6 +344,8 @@ void ParallelRun::planFailedEntry(const std::shared_ptr<Directory>& directory,
     }
     first->written = false;
     first->reader.reset();
+    first->pairWork = std::make_shared<PairWork>(progress_);
+    first->pairWork->itemsLeft = 1;
     first->done.set_value();
     // Later entries of the directory are not exported, as on one worker.
     add({first, [this, directory, first] {
@@ -337,6 +359,7 @@ std::vector<std::shared_ptr<WorkItem>> ParallelRun::planRanges(
     const std::shared_ptr<Directory>& directory, const std::shared_ptr<WorkItem>& first) {
     std::vector<PointRange> ranges =
         pointRangesOf(*first->reader, first->pair.receiverPoints, kMinimumRangePoints);
+    auto pair = std::make_shared<PairWork>(progress_);
     std::vector<std::shared_ptr<WorkItem>> items;
     for (size_t r = 0; r < ranges.size(); ++r) {
         std::shared_ptr<WorkItem> item = r == 0 ? first : std::make_shared<WorkItem>();
@@ -349,7 +372,13 @@ std::vector<std::shared_ptr<WorkItem>> ParallelRun::planRanges(
             item->reader.reset();
             continue;
         }
+        item->pairWork = pair;
+        pair->points += ranges[r].end - ranges[r].first;
         items.push_back(item);
+    }
+    // The pair's share is whole before any of its items can be shown or told.
+    pair->itemsLeft = items.size();
+    for (const std::shared_ptr<WorkItem>& item : items) {
         pool_.run([item] { runItem(*item); });
         add({item, [this, directory, item] { tellItem(*directory, *item); }});
     }

@@ -4,6 +4,7 @@
 #include "app/export/PairExport.h"
 #include "app/export/ResultSet.h"
 #include "app/output/CsvOutput.h"
+#include "app/output/ProgressForm.h"
 
 namespace rayfold {
 
@@ -37,7 +38,8 @@ void walkItem(WorkItem& item) {
     PairExport walk(*item.reader, item.pair, job.inputDirectory,
                     entryFileOf(job.inputDirectory, item.entry), item.counted, item.counts);
     CsvOutput csv(job.outputDirectory, job.pairs, item.counted, item.counts);
-    item.written = walk.run(csv, item.range.first, item.range.end);
+    ProgressForm watched(csv, item.pairWork->progress, 1);
+    item.written = walk.run(watched, item.range.first, item.range.end);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/export/DirectoryMessages.h"
 #include "app/export/ReaderMessages.h"
 #include "app/output/OutputForm.h"
+#include "app/run/PairWork.h"
 #include "app/run/WorkPlan.h"
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>
@@ -38,7 +39,8 @@ struct WorkItem {
     tarvix::binary::PathFileEntry entry;
     PairDescription pair;
     PointRange range;
-    size_t pairOrdinal = 0;  // among the directory's distinct pairs
+    size_t pairOrdinal = 0;              // among the directory's distinct pairs
+    std::shared_ptr<PairWork> pairWork;  // shared by the pair's items
     MessageLog log;
     DirectoryReport counts;  // what the item adds to its directory's report
     DirectoryMessages counted;

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,7 @@ TEST(Progress, RedrawsAtMostFourTimesASecond) {
     for (int k = 0; k < 10000; ++k) {
         bench.now += milliseconds(1);
         bench.progress.pointDone();
+        bench.progress.pairPointsDone(k + 1);
     }
     bench.progress.directoryDone();
     // The first draw at once, then one per 250 ms: 40 more in ten seconds.
@@ -68,10 +71,12 @@ TEST(Progress, LineSaysHowFarWithRateAndTimeLeft) {
     for (int k = 0; k < 100; ++k) {
         bench.progress.pointDone();
     }
+    bench.progress.pairPointsDone(100);
     bench.progress.pairStarted(1, 4, 100);
     for (int k = 0; k < 50; ++k) {
         bench.progress.pointDone();
     }
+    bench.progress.pairPointsDone(50);
     for (int k = 0; k < 7; ++k) {
         bench.progress.fileWritten();
     }
@@ -80,6 +85,35 @@ TEST(Progress, LineSaysHowFarWithRateAndTimeLeft) {
     // 0.1875 of the run, so 10 s * 0.8125 / 0.1875 = 43.3 s are left.
     EXPECT_EQ(bench.progress.text(),
               "rayfold: directory 1/2, pair 2/4, points 50/100, 7 files, 15 points/s, 0:43 left");
+}
+
+TEST(Progress, WorkersCountAndTheRunsThreadDraws) {
+    Bench bench;
+    bench.progress.directoryStarted(0, 1);
+    bench.progress.pairStarted(0, 1, 8000);
+    const size_t drawnBefore = bench.draws();
+    // Four workers, each 2000 points and 500 files, on a display due to redraw.
+    bench.now += std::chrono::seconds(4);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&bench] {
+            for (int k = 0; k < 2000; ++k) {
+                bench.progress.pointDone();
+                if (k % 4 == 0) {
+                    bench.progress.fileWritten();
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(bench.draws(), drawnBefore);
+    bench.progress.tick();
+    EXPECT_EQ(bench.draws(), drawnBefore + 1);
+    // 8000 points in 4 s; the pair's own count is the run's to tell, and it has told none.
+    EXPECT_EQ(bench.progress.text(),
+              "rayfold: directory 1/1, pair 1/1, points 0/8000, 2000 files, 2000 points/s");
 }
 
 TEST(Progress, EraseClearsTheLineOnlyWhenOneIsDrawn) {
