@@ -10,6 +10,7 @@
 
 #include <rayfold/channel/FrequencyGrid.h>
 #include <rayfold/channel/FrequencyResponse.h>
+#include <rayfold/channel/FrequencyResponses.h>
 
 using namespace tarvix::channel;
 using Complex = std::complex<double>;
@@ -156,4 +157,77 @@ TEST(FrequencyResponse, OutputOfTheWrongSizeIsRefused) {
     std::vector<Complex> out(3);
     EXPECT_THROW(frequencyResponse(paths, 1.0, FrequencyGrid::uniform(0.0, 1.0, 4), out),
                  std::invalid_argument);
+}
+
+namespace {
+
+// Combination c holds one path of (c + 1)^2 P_in W at 250 ns, every fifth none: over
+// f_k = k MHz its response is (c + 1) (-j)^k, or 0.
+struct NumberedTable {
+    static constexpr size_t kPoints = 37;
+    static constexpr size_t kTx = 2;
+    static constexpr size_t kRx = 3;
+    static constexpr double kInputPower = 0.5;
+    std::vector<ChannelPath> paths;
+    std::vector<size_t> firstPath{0};
+
+    NumberedTable() {
+        for (size_t c = 0; c < kPoints * kTx * kRx; ++c) {
+            if (c % 5 != 4) {
+                const double amplitude = double(c + 1);
+                paths.push_back(path(amplitude * amplitude * kInputPower, 0.0, 250e-9, 1));
+            }
+            firstPath.push_back(paths.size());
+        }
+    }
+    PathTable table() const { return {paths, firstPath, kPoints, kTx, kRx}; }
+    static Complex expected(size_t c, size_t k) {
+        static const Complex turns[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+        return c % 5 == 4 ? 0.0 : double(c + 1) * turns[k % 4];
+    }
+};
+
+}  // namespace
+
+TEST(FrequencyResponses, LayoutIsPointsTxRxFrequenciesOnAnyThreadCount) {
+    const NumberedTable numbered;
+    const FrequencyGrid grid = FrequencyGrid::uniform(0.0, 1e6, 6);
+    const size_t combinations = NumberedTable::kPoints * NumberedTable::kTx * NumberedTable::kRx;
+    for (const unsigned threads : {0u, 1u, 4u, 64u}) {
+        SCOPED_TRACE(threads);
+        std::vector<Complex> out(combinations * grid.size(), Complex(7.0, 7.0));
+        frequencyResponses(numbered.table(), NumberedTable::kInputPower, grid, out, threads);
+        for (size_t c = 0; c < combinations; ++c) {
+            for (size_t k = 0; k < grid.size(); ++k) {
+                const Complex value = out[c * grid.size() + k];
+                ASSERT_LE(std::abs(value - NumberedTable::expected(c, k)), 1e-12 * (c + 1))
+                    << "c = " << c << ", k = " << k << ": " << value;
+            }
+        }
+    }
+}
+
+TEST(FrequencyResponses, InconsistentTablesAreRefusedBeforeAnyWork) {
+    const NumberedTable numbered;
+    const FrequencyGrid grid = FrequencyGrid::uniform(0.0, 1e6, 2);
+    std::vector<Complex> out(numbered.table().combinations() * grid.size(), Complex(7.0, 7.0));
+    auto refused = [&](PathTable table, size_t outSize) {
+        std::vector<Complex> shorter(out.begin(), out.begin() + outSize);
+        EXPECT_THROW(frequencyResponses(table, 1.0, grid, shorter, 2), std::invalid_argument);
+        for (const Complex& value : shorter) {
+            ASSERT_EQ(value, Complex(7.0, 7.0));
+        }
+    };
+    PathTable table = numbered.table();
+    refused(table, out.size() - 1);
+    table.points -= 1;  // firstPath one combination per point too long
+    refused(table, out.size() - 6 * grid.size());
+    std::vector<size_t> decreasing = numbered.firstPath;
+    std::swap(decreasing[10], decreasing[11]);
+    refused({numbered.paths, decreasing, 37, 2, 3}, out.size());
+    std::vector<size_t> past = numbered.firstPath;
+    past.back() += 1;
+    refused({numbered.paths, past, 37, 2, 3}, out.size());
+    refused({numbered.paths, numbered.firstPath, size_t(1) << 40, size_t(1) << 40, 1 << 20},
+            out.size());
 }
