@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/base/WorkerPool.h"
 #include "app/export/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
+#include "app/export/PairInRanges.h"
 #include "app/export/PairsSeen.h"
 #include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
@@ -73,12 +75,28 @@ std::string localPathOf(const ResultSet& set) {
     return set.directory.toLocal8Bit().toStdString();
 }
 
-// Never throws: a failure is kept in the task.
-void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, PairTask& task) {
+// Threads that walk the ranges of the pairs being walked.
+struct Lanes {
+    explicit Lanes(unsigned count) : count(count), pool(count) {}
+    unsigned count;
+    WorkerPool pool;
+};
+
+// Never throws: a failure is kept in the task. With lanes, a pair's points are walked in ranges
+// on them.
+void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, Lanes* lanes,
+              PairTask& task) {
     try {
         task.form = forms.formForPair();
         ProgressForm watched(*task.form, task.walked, 1);
-        task.outcome = exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
+        if (lanes) {
+            task.outcome =
+                exportEntryInRanges(set, *task.entry, directory, watched, task.counted, task.counts,
+                                    lanes->pool, lanes->count, task.failure);
+        } else {
+            task.outcome =
+                exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
+        }
     } catch (...) {
         task.failure = currentFailure();
     }
@@ -114,7 +132,8 @@ class PairsAtOnceWalk {
     size_t told_ = 0;
     size_t atOnce_;
     std::deque<std::unique_ptr<PairTask>> running_;
-    WorkerPool pool_;  // last: joined before the tasks go
+    std::optional<Lanes> lanes_;  // with more than one worker
+    WorkerPool pool_;             // last: joined before the tasks go
 };
 
 PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMessages& messages,
@@ -128,6 +147,9 @@ PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMess
       directory_(QDir(set.directory).canonicalPath()),
       atOnce_(std::clamp(workers, 1u, kPairsAtOnce)),
       pool_(static_cast<unsigned>(atOnce_)) {
+    if (workers > 1) {
+        lanes_.emplace(workers);
+    }
     PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
         if (seen.firstTime(entry)) {
@@ -151,7 +173,8 @@ void PairsAtOnceWalk::startNext() {
     task->entry = pairs_[started_++];
     PairTask* walked = task.get();
     running_.push_back(std::move(task));
-    pool_.run([this, walked] { walkPair(set_, directory_, forms_, *walked); });
+    Lanes* lanes = lanes_ ? &*lanes_ : nullptr;
+    pool_.run([this, lanes, walked] { walkPair(set_, directory_, forms_, lanes, *walked); });
 }
 
 void PairsAtOnceWalk::passOnProgress(PairTask& task) {

@@ -1,0 +1,127 @@
+#include "app/export/PairRanges.h"
+
+#include <algorithm>
+
+namespace rayfold {
+
+namespace {
+
+// Rows a range should hold, about: large enough that a range costs little to deal, small
+// enough that a few per lane stay within a few MiB.
+constexpr uint64_t kRangeBytes = uint64_t{1} << 20;
+constexpr uint32_t kFirstRangePoints = 256;
+constexpr uint32_t kFewestPoints = 16;
+constexpr uint32_t kMostPoints = 16384;
+constexpr size_t kRangesPerLane = 4;
+constexpr size_t kBytesPerLane = size_t{4} << 20;
+
+}  // namespace
+
+PairRanges::PairRanges(uint32_t receiverPoints, unsigned lanes, bool wantsPositions)
+    : end_(receiverPoints),
+      wantsPositions_(wantsPositions),
+      mostHeld_(kRangesPerLane * std::max(lanes, 1u)),
+      mostBytes_(kBytesPerLane * std::max(lanes, 1u)),
+      lanes_(lanes) {}
+
+bool PairRanges::pointsLeft() const {
+    const std::lock_guard lock(mutex_);
+    return !stopped_ && nextPoint_ < end_;
+}
+
+uint32_t PairRanges::nextRangePoints() const {
+    if (pointsWalked_ == 0 || bytesWalked_ == 0) {
+        return kFirstRangePoints;
+    }
+    const uint64_t points = kRangeBytes * pointsWalked_ / bytesWalked_;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(points, kFewestPoints, kMostPoints));
+}
+
+HeldRange* PairRanges::claim() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return stopped_ || nextPoint_ >= end_ ||
+               (held_ < mostHeld_ && (heldBytes_ < mostBytes_ || held_ == 0));
+    });
+    if (stopped_ || nextPoint_ >= end_) {
+        return nullptr;
+    }
+    const uint32_t first = nextPoint_;
+    nextPoint_ = first + std::min(nextRangePoints(), end_ - first);
+    ranges_.push_back(std::make_unique<HeldRange>(first, nextPoint_, wantsPositions_));
+    walked_.push_back(false);
+    ++held_;
+    return ranges_.back().get();
+}
+
+void PairRanges::walked(HeldRange& range) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto place = std::find_if(ranges_.begin(), ranges_.end(), [&range](const auto& held) {
+            return held.get() == &range;
+        });
+        walked_[static_cast<size_t>(place - ranges_.begin())] = true;
+        const size_t bytes = range.rows.bytes();
+        heldBytes_ += bytes;
+        pointsWalked_ += range.end - range.first;
+        bytesWalked_ += bytes;
+    }
+    changed_.notify_all();
+}
+
+bool PairRanges::frontReady() const {
+    return !walked_.empty() && walked_.front();
+}
+
+std::unique_ptr<HeldRange> PairRanges::next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return stopped_ || frontReady() || (ranges_.empty() && (nextPoint_ >= end_ || lanes_ == 0));
+    });
+    if (stopped_ || !frontReady()) {
+        return nullptr;
+    }
+    std::unique_ptr<HeldRange> range = std::move(ranges_.front());
+    ranges_.pop_front();
+    walked_.pop_front();
+    return range;
+}
+
+void PairRanges::told(const HeldRange& range) {
+    {
+        const std::lock_guard lock(mutex_);
+        heldBytes_ -= std::min(heldBytes_, range.rows.bytes());
+        --held_;
+    }
+    changed_.notify_all();
+}
+
+void PairRanges::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace rayfold
+
+namespace rayfold {
+
+void PairRanges::laneEnded(const std::string& failure) {
+    {
+        const std::lock_guard lock(mutex_);
+        --lanes_;
+        if (laneFailure_.empty() && nextPoint_ < end_) {
+            laneFailure_ = failure;
+        }
+    }
+    changed_.notify_all();
+}
+
+std::string PairRanges::laneFailure() const {
+    const std::lock_guard lock(mutex_);
+    return laneFailure_.empty() ? "the walk of the pair ended early" : laneFailure_;
+}
+
+}  // namespace rayfold
