@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QString>
 
 #include "app/base/CurrentFailure.h"
@@ -12,6 +14,7 @@
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
 #include "app/export/PairRanges.h"
+#include "app/export/PairsSeen.h"
 #include "app/export/RangeLane.h"
 #include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
@@ -23,14 +26,15 @@ namespace {
 using tarvix::binary::PathDataReader;
 using tarvix::binary::PathFileEntry;
 
-// Each lane's reader reads what the first one read when it was built (a gzip file is checked
-// whole): a pair of fewer points per lane costs more to open than the lanes save.
-constexpr uint32_t kPointsPerLane = 2048;
+// Each lane's reader reads what the first one reads when it is built (a gzip file is checked
+// whole), so a lane pays only for pairs of this many bytes of path files per lane; and a pair of
+// few points walks alone whatever its files hold.
+constexpr uint64_t kBytesPerLane = uint64_t{4} << 20;
+constexpr uint32_t kFewestPointsPerLane = 256;
 
 // What the lanes of a pair share; they hold it until the last of them ends.
 struct LanesOfPair {
-    LanesOfPair(uint32_t points, unsigned laneCount, bool wantsPositions)
-        : ranges(points, laneCount, wantsPositions) {}
+    LanesOfPair(unsigned laneCount, bool wantsPositions) : ranges(laneCount, wantsPositions) {}
 
     PairRanges ranges;
     std::vector<std::unique_ptr<RangeLane>> lanes;
@@ -38,6 +42,19 @@ struct LanesOfPair {
 
 std::string localPath(const QString& path) {
     return path.toLocal8Bit().toStdString();
+}
+
+// The bytes of the path files the index lists for the entry's pair, as stored.
+uint64_t pairFileBytes(const ResultSet& set, const QString& directory, const PathFileEntry& entry) {
+    uint64_t bytes = 0;
+    for (const PathFileEntry& other : set.index.pathFiles) {
+        struct stat file {};
+        if (pairKeyOf(other) == pairKeyOf(entry) &&
+            ::stat(entryFileOf(directory, other).c_str(), &file) == 0) {
+            bytes += static_cast<uint64_t>(file.st_size);
+        }
+    }
+    return bytes;
 }
 
 // Stops the lanes when the telling ends, however it ends.
@@ -81,6 +98,21 @@ bool tellRanges(PairRanges& ranges, const PairDescription& pair, OutputForm& for
     return form.endPair() && written;
 }
 
+// The entry's first reader, on this thread, its lines to messages; null, with the failure said,
+// when it cannot be built.
+PathDataReader* buildFirstReader(const ResultSet& set, RangeLane& lane,
+                                 DirectoryMessages& messages) {
+    PathDataReader& reader = lane.buildFirstReader(messages);
+    if (reader.isValid()) {
+        return &reader;
+    }
+    const tarvix::binary::ReadFailure& failed = reader.buildFailure();
+    messages.directoryFailure(
+        {failed.file.empty() ? localPath(set.indexFilePath) : failed.file,
+         failed.reason.empty() ? "the pair's files cannot be read" : failed.reason});
+    return nullptr;
+}
+
 }  // namespace
 
 EntryOutcome exportEntryInRanges(const ResultSet& set, const PathFileEntry& entry,
@@ -91,36 +123,33 @@ EntryOutcome exportEntryInRanges(const ResultSet& set, const PathFileEntry& entr
         messages.directoryFailure({localPath(set.indexFilePath), fault});
         return EntryOutcome::NoReader;
     }
-    auto first = std::make_unique<RangeLane>(nullptr);
     auto pair = std::make_shared<LanePair>();
     pair->indexFilePath = set.indexFilePath;
     pair->directory = directory;
     pair->entry = entry;
-    first->describe(pair);
-    PathDataReader& reader = first->buildFirstReader(messages);
-    if (!reader.isValid()) {
-        const tarvix::binary::ReadFailure& failed = reader.buildFailure();
-        messages.directoryFailure(
-            {failed.file.empty() ? localPath(set.indexFilePath) : failed.file,
-             failed.reason.empty() ? "the pair's files cannot be read" : failed.reason});
+    lanes = static_cast<unsigned>(std::clamp<uint64_t>(
+        pairFileBytes(set, directory, entry) / kBytesPerLane, 1, std::max(lanes, 1u)));
+    auto shared = std::make_shared<LanesOfPair>(lanes, form.wantsPositions());
+    const StopsWhenDone stops(shared->ranges);
+    // The other lanes build their readers while this one builds the first.
+    shared->lanes.push_back(std::make_unique<RangeLane>(pair));
+    for (unsigned k = 1; k < lanes; ++k) {
+        shared->lanes.push_back(std::make_unique<RangeLane>(pair));
+        lanePool.run([shared, k] { shared->lanes[k]->walk(shared->ranges); });
+    }
+    PathDataReader* reader = buildFirstReader(set, *shared->lanes.front(), messages);
+    if (reader == nullptr) {
         return EntryOutcome::NoReader;
     }
-    pair->pair = describePair(entry, reader);
-    lanes = std::clamp(pair->pair.receiverPoints / kPointsPerLane, 1u, std::max(lanes, 1u));
-    if (lanes == 1) {
-        PairExport walk(reader, pair->pair, directory, entryFileOf(directory, entry), messages,
+    pair->pair = describePair(entry, *reader);
+    if (lanes == 1 || pair->pair.receiverPoints < kFewestPointsPerLane * lanes) {
+        shared->ranges.stop();
+        PairExport walk(*reader, pair->pair, directory, entryFileOf(directory, entry), messages,
                         report);
         return walk.run(form) ? EntryOutcome::Exported : EntryOutcome::NotAllWritten;
     }
-    auto shared =
-        std::make_shared<LanesOfPair>(pair->pair.receiverPoints, lanes, form.wantsPositions());
-    shared->lanes.push_back(std::move(first));
-    for (unsigned k = 1; k < lanes; ++k) {
-        shared->lanes.push_back(std::make_unique<RangeLane>(pair));
-    }
-    for (unsigned k = 0; k < lanes; ++k) {
-        lanePool.run([shared, k] { shared->lanes[k]->walk(shared->ranges); });
-    }
+    shared->ranges.start(pair->pair.receiverPoints);
+    lanePool.run([shared] { shared->lanes.front()->walk(shared->ranges); });
     return tellRanges(shared->ranges, pair->pair, form, messages, report, failure)
                ? EntryOutcome::Exported
                : EntryOutcome::NotAllWritten;

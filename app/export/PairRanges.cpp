@@ -8,25 +8,37 @@ namespace {
 
 // Rows a range should hold, about: large enough that a range costs little to deal, small
 // enough that a few per lane stay within a few MiB.
-constexpr uint64_t kRangeBytes = uint64_t{1} << 20;
+constexpr uint64_t kRangeBytes = uint64_t{2} << 20;
 constexpr uint32_t kFirstRangePoints = 256;
 constexpr uint32_t kFewestPoints = 16;
 constexpr uint32_t kMostPoints = 16384;
-constexpr size_t kRangesPerLane = 4;
-constexpr size_t kBytesPerLane = size_t{4} << 20;
+constexpr size_t kRangesPerLane = 3;
+constexpr size_t kBytesPerLane = size_t{6} << 20;
 
 }  // namespace
 
-PairRanges::PairRanges(uint32_t receiverPoints, unsigned lanes, bool wantsPositions)
-    : end_(receiverPoints),
-      wantsPositions_(wantsPositions),
+PairRanges::PairRanges(unsigned lanes, bool wantsPositions)
+    : wantsPositions_(wantsPositions),
       mostHeld_(kRangesPerLane * std::max(lanes, 1u)),
       mostBytes_(kBytesPerLane * std::max(lanes, 1u)),
       lanes_(lanes) {}
 
+void PairRanges::start(uint32_t receiverPoints) {
+    {
+        const std::lock_guard lock(mutex_);
+        end_ = receiverPoints;
+        started_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool PairRanges::dealt() const {
+    return started_ && nextPoint_ >= end_;
+}
+
 bool PairRanges::pointsLeft() const {
     const std::lock_guard lock(mutex_);
-    return !stopped_ && nextPoint_ < end_;
+    return !stopped_ && !dealt();
 }
 
 uint32_t PairRanges::nextRangePoints() const {
@@ -40,10 +52,10 @@ uint32_t PairRanges::nextRangePoints() const {
 HeldRange* PairRanges::claim() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return stopped_ || nextPoint_ >= end_ ||
-               (held_ < mostHeld_ && (heldBytes_ < mostBytes_ || held_ == 0));
+        return stopped_ || dealt() ||
+               (started_ && held_ < mostHeld_ && (heldBytes_ < mostBytes_ || held_ == 0));
     });
-    if (stopped_ || nextPoint_ >= end_) {
+    if (stopped_ || dealt()) {
         return nullptr;
     }
     const uint32_t first = nextPoint_;
@@ -76,7 +88,7 @@ bool PairRanges::frontReady() const {
 std::unique_ptr<HeldRange> PairRanges::next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return stopped_ || frontReady() || (ranges_.empty() && (nextPoint_ >= end_ || lanes_ == 0));
+        return stopped_ || frontReady() || (ranges_.empty() && (dealt() || lanes_ == 0));
     });
     if (stopped_ || !frontReady()) {
         return nullptr;
@@ -112,7 +124,7 @@ void PairRanges::laneEnded(const std::string& failure) {
     {
         const std::lock_guard lock(mutex_);
         --lanes_;
-        if (laneFailure_.empty() && nextPoint_ < end_) {
+        if (laneFailure_.empty() && !dealt()) {
             laneFailure_ = failure;
         }
     }

@@ -38,11 +38,14 @@ struct HeldRange {
 // telling waits.
 class PairRanges {
   public:
-    PairRanges(uint32_t receiverPoints, unsigned lanes, bool wantsPositions);
+    // Lanes may start before the pair's points are known: they wait for start().
+    PairRanges(unsigned lanes, bool wantsPositions);
 
-    // Whether points are left to deal.
+    // Deals the points [0, receiverPoints) from now on.
+    void start(uint32_t receiverPoints);
+    // Whether points are left to deal, or may be.
     bool pointsLeft() const;
-    // The next range to walk; null once every point is dealt or the walk stopped.
+    // The next range to walk, once started; null once every point is dealt or the walk stopped.
     HeldRange* claim();
     // The claimed range is walked.
     void walked(HeldRange& range);
@@ -63,6 +66,8 @@ class PairRanges {
 
   private:
     uint32_t nextRangePoints() const;
+    // Every point is dealt.
+    bool dealt() const;
     bool frontReady() const;
 
     mutable std::mutex mutex_;
@@ -70,7 +75,8 @@ class PairRanges {
     // Claimed and not yet handed back, in point order; walked_ holds their done flags.
     std::deque<std::unique_ptr<HeldRange>> ranges_;
     std::deque<bool> walked_;
-    const uint32_t end_;
+    uint32_t end_ = 0;
+    bool started_ = false;
     const bool wantsPositions_;
     const size_t mostHeld_;   // ranges claimed and not yet told
     const size_t mostBytes_;  // bytes of walked ranges not yet told

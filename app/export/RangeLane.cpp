@@ -13,7 +13,7 @@ std::unique_ptr<PathDataReader> pairReaderFor(const QString& indexFilePath,
                                               tarvix::binary::Diagnostics& diagnostics) {
     return std::make_unique<PathDataReader>(indexFilePath, tarvix::binary::BuildMode::BinaryIndex,
                                             entry.txSetId, entry.rxSetId, entry.singlePointIndex,
-                                            -1, diagnostics, tarvix::binary::ReadPattern::Forward);
+                                            -1, diagnostics, tarvix::binary::ReadPattern::Anywhere);
 }
 
 PathDataReader& RangeLane::buildFirstReader(RunMessages& messages) {
@@ -21,31 +21,6 @@ PathDataReader& RangeLane::buildFirstReader(RunMessages& messages) {
     gate_.open();
     reader_ = pairReaderFor(pair_->indexFilePath, pair_->entry, diagnostics_);
     return *reader_;
-}
-
-// False, with the failure told in a range of its own, when the pair's files no longer read.
-bool RangeLane::readerReady(PairRanges& ranges) {
-    if (!reader_) {
-        reader_ = pairReaderFor(pair_->indexFilePath, pair_->entry, diagnostics_);
-        if (reader_->isValid()) {
-            // What the first reader read to describe the pair, this one reads too.
-            describePair(pair_->entry, *reader_);
-        }
-    }
-    gate_.open();
-    if (reader_->isValid()) {
-        return true;
-    }
-    // The files changed since the first reader was built.
-    if (HeldRange* range = ranges.claim()) {
-        const tarvix::binary::ReadFailure& failure = reader_->buildFailure();
-        range->counted.directoryFailure(
-            {failure.file.empty() ? pair_->indexFilePath.toLocal8Bit().toStdString() : failure.file,
-             failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
-        range->written = false;
-        ranges.walked(*range);
-    }
-    return false;
 }
 
 // One reader walking a file from its first point reads its header there, and says so for a
@@ -58,8 +33,25 @@ void RangeLane::readHeaderUnheard(uint32_t point) {
     }
 }
 
-void RangeLane::walkRange(HeldRange& range) {
+// Tells the failure in the range when the pair's files changed since its first reader was
+// built; false then, and after an exception.
+bool RangeLane::walkRange(HeldRange& range) {
     try {
+        gate_.open();
+        if (!reader_->isValid()) {
+            const tarvix::binary::ReadFailure& failure = reader_->buildFailure();
+            range.counted.directoryFailure(
+                {failure.file.empty() ? pair_->indexFilePath.toLocal8Bit().toStdString()
+                                      : failure.file,
+                 failure.reason.empty() ? "the pair's files cannot be read" : failure.reason});
+            range.written = false;
+            return false;
+        }
+        if (!export_) {
+            // The pair is described once the first range is dealt.
+            export_.emplace(*reader_, pair_->pair, pair_->directory,
+                            entryFileOf(pair_->directory, pair_->entry), messages_, counts_);
+        }
         readHeaderUnheard(range.first);
         messages_.switchTo(&range.counted);
         range.written = export_->run(range.rows, range.first, range.end);
@@ -69,22 +61,31 @@ void RangeLane::walkRange(HeldRange& range) {
     messages_.switchTo(nullptr);
     range.counts.addPart(counts_);
     counts_ = DirectoryReport();
+    return range.failure.empty();
 }
 
 void RangeLane::walk(PairRanges& ranges) {
     std::string failure;
     try {
-        if (ranges.pointsLeft() && readerReady(ranges)) {
-            export_.emplace(*reader_, pair_->pair, pair_->directory,
-                            entryFileOf(pair_->directory, pair_->entry), messages_, counts_);
-            while (HeldRange* range = ranges.claim()) {
-                walkRange(*range);
-                ranges.walked(*range);
+        if (!reader_ && ranges.pointsLeft()) {
+            // What this reader's build says, the first reader's said.
+            reader_ = pairReaderFor(pair_->indexFilePath, pair_->entry, diagnostics_);
+            if (reader_->isValid()) {
+                describePair(pair_->entry, *reader_);
             }
         }
     } catch (...) {
-        // Before a range was claimed: the other lanes walk the rest.
         failure = currentFailure();
+        reader_.reset();
+    }
+    if (reader_) {
+        while (HeldRange* range = ranges.claim()) {
+            const bool goOn = walkRange(*range);
+            ranges.walked(*range);
+            if (!goOn) {
+                break;
+            }
+        }
     }
     messages_.switchTo(nullptr);
     export_.reset();

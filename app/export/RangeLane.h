@@ -30,7 +30,9 @@ struct LanePair {
 };
 
 // The pair's reader as the entry names it, telling diagnostics what it reads: the one place the
-// walk in ranges builds its readers.
+// walk in ranges builds its readers. Read anywhere: a lane skips the ranges of the other lanes,
+// and a gzip file's access points let it resume near its next range instead of inflating all
+// it skips (measured: as fast as reading forward at 2 MiB ranges, faster below).
 std::unique_ptr<tarvix::binary::PathDataReader> pairReaderFor(
     const QString& indexFilePath, const tarvix::binary::PathFileEntry& entry,
     tarvix::binary::Diagnostics& diagnostics);
@@ -50,14 +52,13 @@ class RangeLane {
     // The pair whose first reader this lane built.
     void describe(std::shared_ptr<const LanePair> pair) { pair_ = std::move(pair); }
 
-    // Walks ranges until none is left, then tells ranges it has ended; never throws. The lane's
-    // reader is gone afterwards.
+    // Builds a reader unless it has one, then walks ranges until none is left and tells ranges
+    // it has ended; never throws. The lane's reader is gone afterwards.
     void walk(PairRanges& ranges);
 
   private:
-    bool readerReady(PairRanges& ranges);
     void readHeaderUnheard(uint32_t point);
-    void walkRange(HeldRange& range);
+    bool walkRange(HeldRange& range);
 
     std::shared_ptr<const LanePair> pair_;
     SwitchedMessages messages_;

@@ -53,13 +53,16 @@ struct Lanes {
 // lanes within their bound of held ranges instead of letting them run ahead.
 TEST(PairRanges, EveryPointToldOnceInOrderWithinTheBound) {
     constexpr uint32_t kPoints = 1000000;
-    PairRanges ranges(kPoints, kLanes, true);
+    PairRanges ranges(kLanes, true);
     std::atomic<int> held{0};
     std::atomic<int> peak{0};
     uint32_t next = 0;
     size_t count = 0;
     {
         const Lanes lanes(ranges, held, peak);
+        // Lanes started before the points are known wait for them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ranges.start(kPoints);
         while (const std::unique_ptr<HeldRange> range = ranges.next()) {
             ASSERT_EQ(range->first, next);
             ASSERT_GT(range->end, range->first);
@@ -81,15 +84,17 @@ TEST(PairRanges, EveryPointToldOnceInOrderWithinTheBound) {
 // point is dealt end the telling with their reason rather than leaving it waiting.
 TEST(PairRanges, StopAndLanesEndingEarlyWaitForNothing) {
     {
-        PairRanges ranges(1000000, 1, true);
+        PairRanges ranges(1, true);
         std::atomic<int> held{0};
         std::atomic<int> peak{0};
         const Lanes lanes(ranges, held, peak);
+        ranges.start(1000000);
         ASSERT_NE(ranges.next(), nullptr);
         ranges.stop();
         EXPECT_EQ(ranges.next(), nullptr);
     }
-    PairRanges ranges(1000, 2, true);
+    PairRanges ranges(2, true);
+    ranges.start(1000);
     HeldRange* range = ranges.claim();
     ASSERT_NE(range, nullptr);
     ranges.walked(*range);
