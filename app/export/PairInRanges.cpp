@@ -29,7 +29,7 @@ using tarvix::binary::PathFileEntry;
 // Each lane's reader reads what the first one reads when it is built (a gzip file is checked
 // whole), so a lane pays only for pairs of this many bytes of path files per lane; and a pair of
 // few points walks alone whatever its files hold.
-constexpr uint64_t kBytesPerLane = uint64_t{4} << 20;
+constexpr uint64_t kBytesPerLane = uint64_t{1} << 20;
 constexpr uint32_t kFewestPointsPerLane = 256;
 
 // What the lanes of a pair share; they hold it until the last of them ends.

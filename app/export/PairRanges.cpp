@@ -12,6 +12,8 @@ constexpr uint64_t kRangeBytes = uint64_t{2} << 20;
 constexpr uint32_t kFirstRangePoints = 256;
 constexpr uint32_t kFewestPoints = 16;
 constexpr uint32_t kMostPoints = 16384;
+// Ranges each lane gets at least, so that no lane is left with a long last range.
+constexpr uint32_t kRangesPerLaneAtLeast = 4;
 constexpr size_t kRangesPerLane = 3;
 constexpr size_t kBytesPerLane = size_t{6} << 20;
 
@@ -21,12 +23,15 @@ PairRanges::PairRanges(unsigned lanes, bool wantsPositions)
     : wantsPositions_(wantsPositions),
       mostHeld_(kRangesPerLane * std::max(lanes, 1u)),
       mostBytes_(kBytesPerLane * std::max(lanes, 1u)),
+      laneCount_(std::max(lanes, 1u)),
       lanes_(lanes) {}
 
 void PairRanges::start(uint32_t receiverPoints) {
     {
         const std::lock_guard lock(mutex_);
         end_ = receiverPoints;
+        mostPoints_ = std::clamp(receiverPoints / (kRangesPerLaneAtLeast * laneCount_),
+                                 kFewestPoints, kMostPoints);
         started_ = true;
     }
     changed_.notify_all();
@@ -43,10 +48,10 @@ bool PairRanges::pointsLeft() const {
 
 uint32_t PairRanges::nextRangePoints() const {
     if (pointsWalked_ == 0 || bytesWalked_ == 0) {
-        return kFirstRangePoints;
+        return std::min(kFirstRangePoints, mostPoints_);
     }
     const uint64_t points = kRangeBytes * pointsWalked_ / bytesWalked_;
-    return static_cast<uint32_t>(std::clamp<uint64_t>(points, kFewestPoints, kMostPoints));
+    return static_cast<uint32_t>(std::clamp<uint64_t>(points, kFewestPoints, mostPoints_));
 }
 
 HeldRange* PairRanges::claim() {

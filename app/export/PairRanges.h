@@ -85,7 +85,9 @@ class PairRanges {
     size_t heldBytes_ = 0;
     uint64_t pointsWalked_ = 0;  // for the size of the next range
     uint64_t bytesWalked_ = 0;
-    unsigned lanes_;  // that may still claim
+    const unsigned laneCount_;
+    uint32_t mostPoints_ = 0;  // of a range, set by start()
+    unsigned lanes_;           // that may still claim
     std::string laneFailure_;
     bool stopped_ = false;
 };
