@@ -86,6 +86,13 @@ std::string pathKindFault(const tarvix::binary::PathFileEntry& entry) {
            ", which no path results file has";
 }
 
+void readHeaderBefore(PathDataReader& reader, uint32_t point) {
+    const tarvix::binary::PathsCacheEntry* file = reader.wrapper().entryForPoint(point);
+    if (file != nullptr && file->firstPoint < point) {
+        reader.pointHoldsNoPaths(point, 1, 1, 1);
+    }
+}
+
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {
     PairDescription pair = describeEntry(entry);
     pair.txElements = reader.txElementCount();

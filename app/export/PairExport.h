@@ -28,6 +28,11 @@ PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
 // reader passes such an entry over, but the walk would name the ".p2m" files by it). Empty
 // when it can.
 std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
+// Reads what a reader walking the pair from its first point has read by `point`: the header of
+// the file holding it, unless the point is that file's first. A reader built for a range that
+// starts inside a file does so with its messages off, so that it says (of a file in the older
+// layout) only what one walking from the start says there.
+void readHeaderBefore(tarvix::binary::PathDataReader& reader, uint32_t point);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);

@@ -23,14 +23,9 @@ PathDataReader& RangeLane::buildFirstReader(RunMessages& messages) {
     return *reader_;
 }
 
-// One reader walking a file from its first point reads its header there, and says so for a
-// file in the older layout; a range starting further in reads it unheard, as that was said.
 void RangeLane::readHeaderUnheard(uint32_t point) {
-    const tarvix::binary::PathsCacheEntry* file = reader_->wrapper().entryForPoint(point);
-    if (file != nullptr && file->firstPoint < point) {
-        messages_.switchTo(nullptr);
-        reader_->pointHoldsNoPaths(point, 1, 1, 1);
-    }
+    messages_.switchTo(nullptr);
+    readHeaderBefore(*reader_, point);
 }
 
 // Tells the failure in the range when the pair's files changed since its first reader was
