@@ -9,15 +9,15 @@ namespace {
 // Rows a range should hold, about. A lane resumes each of its ranges from a gzip access point
 // of its file, as much as a few MiB of data before it: larger ranges inflate less of what they
 // skip (a pair of 1,000,000 points in 8 gzip files: 11.7 s at 4 MiB, 13.0 s at 2, 11.5 s at 8),
-// and three per lane stay within what a worker may take.
+// and two per lane (one walked, one waiting to be told) stay within what a worker may take.
 constexpr uint64_t kRangeBytes = uint64_t{4} << 20;
 constexpr uint32_t kFirstRangePoints = 256;
 constexpr uint32_t kFewestPoints = 16;
 constexpr uint32_t kMostPoints = 16384;
 // Ranges each lane gets at least, so that no lane is left with a long last range.
 constexpr uint32_t kRangesPerLaneAtLeast = 4;
-constexpr size_t kRangesPerLane = 3;
-constexpr size_t kBytesPerLane = size_t{12} << 20;
+constexpr size_t kRangesPerLane = 2;
+constexpr size_t kBytesPerLane = size_t{8} << 20;
 
 }  // namespace
 

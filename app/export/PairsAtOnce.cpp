@@ -56,6 +56,7 @@ struct PairTask {
     PairTask() : counted(log, counts) {}
 
     const PathFileEntry* entry = nullptr;
+    unsigned lanes = 1;  // that may walk the pair's ranges
     MessageLog log;
     DirectoryReport counts;  // what the pair adds to its directory's report
     DirectoryMessages counted;
@@ -90,9 +91,8 @@ void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, 
         task.form = forms.formForPair();
         ProgressForm watched(*task.form, task.walked, 1);
         if (lanes) {
-            task.outcome =
-                exportEntryInRanges(set, *task.entry, directory, watched, task.counted, task.counts,
-                                    lanes->pool, lanes->count, task.failure);
+            task.outcome = exportEntryInRanges(set, *task.entry, directory, watched, task.counted,
+                                               task.counts, lanes->pool, task.lanes, task.failure);
         } else {
             task.outcome =
                 exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
@@ -172,8 +172,13 @@ void PairsAtOnceWalk::startNext() {
     auto task = std::make_unique<PairTask>();
     task->entry = pairs_[started_++];
     PairTask* walked = task.get();
-    running_.push_back(std::move(task));
     Lanes* lanes = lanes_ ? &*lanes_ : nullptr;
+    if (lanes) {
+        // Pairs walked side by side share the lanes; the last ones of a directory get them all.
+        const size_t sideBySide = std::min(atOnce_, pairs_.size() - told_);
+        walked->lanes = std::max(1u, lanes->count / static_cast<unsigned>(sideBySide));
+    }
+    running_.push_back(std::move(task));
     pool_.run([this, lanes, walked] { walkPair(set_, directory_, forms_, lanes, *walked); });
 }
 
