@@ -61,6 +61,8 @@ class PairRanges {
     // (empty when it ended as it should). Once every lane has ended, next() hands back no
     // range that no lane walked.
     void laneEnded(const std::string& failure);
+    // Ranges claimed and not yet told, at most.
+    size_t mostHeld() const { return mostHeld_; }
     // Why the walk could not deal every point: the first failure of a lane that ended early.
     std::string laneFailure() const;
 

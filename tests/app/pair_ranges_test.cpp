@@ -77,7 +77,8 @@ TEST(PairRanges, EveryPointToldOnceInOrderWithinTheBound) {
     }
     EXPECT_EQ(next, kPoints);
     EXPECT_GT(count, 2u * kLanes);  // sized by the rows they hold, not one per lane
-    EXPECT_LE(peak, static_cast<int>(4 * kLanes));
+    EXPECT_LE(peak, static_cast<int>(ranges.mostHeld()));
+    EXPECT_LT(ranges.mostHeld(), count / 4);  // so the bound held the lanes back
 }
 
 // A telling that stops early releases the lanes waiting to claim; lanes that end before every
