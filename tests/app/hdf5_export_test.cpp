@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -328,6 +329,25 @@ std::map<std::string, std::vector<std::string>> datasetsOf(const std::string& fi
     return out;
 }
 
+// A summary's counts and errors: its seconds aside, and the bytes of paths.h5, whose chunks lie in
+// another order after a run on several threads.
+QJsonObject summaryCounts(const std::string& file) {
+    QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(rayfold::test::readText(file))).object();
+    for (const char* part : {"directories", "totals"}) {
+        const QJsonValue value = summary[part];
+        QJsonArray objects = value.isArray() ? value.toArray() : QJsonArray{value};
+        for (QJsonValueRef entry : objects) {
+            QJsonObject object = entry.toObject();
+            object.remove("seconds");
+            object.remove("bytesWritten");
+            entry = object;
+        }
+        summary[part] = objects;
+    }
+    return summary;
+}
+
 // A pair of thousands of points is walked in ranges on several readers at once: what is said
 // and what paths.h5 holds, in every dataset and in the same order, are those of one worker,
 // whether a range starts at a path file's first point or inside a file, plain or gzip, and with
@@ -368,16 +388,19 @@ TEST_F(Hdf5Export, PairWalkedInRangesWritesWhatOneWorkerWrites) {
         generator.write(directory);
         const std::string file = directory + "/paths.h5";
 
-        const rayfold::test::Outcome one = runRayfold({"--format", "hdf5", "-j", "1", directory});
+        const rayfold::test::Outcome one =
+            runRayfold({"--format", "hdf5", "-j", "1", "--summary", path("one.json"), directory});
         ASSERT_EQ(one.status, 1) << one.err;
         const auto expected = datasetsOf(file, groupsOf(file));
         ASSERT_EQ(expected.size(), 3u * 27);
         ASSERT_EQ(expected.at("txSet001.txPt001.rxSet002/rx_position").size(), 3u * 5000);
-        const rayfold::test::Outcome many = runRayfold({"--format", "hdf5", "-j", "4", directory});
+        const rayfold::test::Outcome many =
+            runRayfold({"--format", "hdf5", "-j", "4", "--summary", path("four.json"), directory});
         EXPECT_EQ(many.status, one.status);
         EXPECT_EQ(many.out, one.out);
         EXPECT_EQ(many.err, one.err);
         EXPECT_EQ(datasetsOf(file, groupsOf(file)), expected);
+        EXPECT_EQ(summaryCounts(path("four.json")), summaryCounts(path("one.json")));
     }
 }
 
