@@ -131,10 +131,11 @@ EntryOutcome exportEntryInRanges(const ResultSet& set, const PathFileEntry& entr
         pairFileBytes(set, directory, entry) / kBytesPerLane, 1, std::max(lanes, 1u)));
     auto shared = std::make_shared<LanesOfPair>(lanes, form.wantsPositions());
     const StopsWhenDone stops(shared->ranges);
-    // The other lanes build their readers while this one builds the first.
-    shared->lanes.push_back(std::make_unique<RangeLane>(pair));
-    for (unsigned k = 1; k < lanes; ++k) {
+    for (unsigned k = 0; k < lanes; ++k) {
         shared->lanes.push_back(std::make_unique<RangeLane>(pair));
+    }
+    // The other lanes build their readers while this one builds the first.
+    for (unsigned k = 1; k < lanes; ++k) {
         lanePool.run([shared, k] { shared->lanes[k]->walk(shared->ranges); });
     }
     PathDataReader* reader = buildFirstReader(set, *shared->lanes.front(), messages);
