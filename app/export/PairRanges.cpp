@@ -66,20 +66,21 @@ HeldRange* PairRanges::claim() {
         return nullptr;
     }
     const uint32_t first = nextPoint_;
-    nextPoint_ = first + std::min(nextRangePoints(), end_ - first);
-    ranges_.push_back(std::make_unique<HeldRange>(first, nextPoint_, wantsPositions_));
-    walked_.push_back(false);
+    const uint32_t points = std::min(nextRangePoints(), end_ - first);
+    // Dealt only once it is held: a claim that runs out of memory deals nothing.
+    ranges_.push_back({std::make_unique<HeldRange>(first, first + points, wantsPositions_)});
+    nextPoint_ = first + points;
     ++held_;
-    return ranges_.back().get();
+    return ranges_.back().range.get();
 }
 
 void PairRanges::walked(HeldRange& range) {
     {
         const std::lock_guard lock(mutex_);
-        const auto place = std::find_if(ranges_.begin(), ranges_.end(), [&range](const auto& held) {
-            return held.get() == &range;
-        });
-        walked_[static_cast<size_t>(place - ranges_.begin())] = true;
+        const auto place =
+            std::find_if(ranges_.begin(), ranges_.end(),
+                         [&range](const Claimed& held) { return held.range.get() == &range; });
+        place->walked = true;
         const size_t bytes = range.rows.bytes();
         heldBytes_ += bytes;
         pointsWalked_ += range.end - range.first;
@@ -89,7 +90,7 @@ void PairRanges::walked(HeldRange& range) {
 }
 
 bool PairRanges::frontReady() const {
-    return !walked_.empty() && walked_.front();
+    return !ranges_.empty() && ranges_.front().walked;
 }
 
 std::unique_ptr<HeldRange> PairRanges::next() {
@@ -100,9 +101,8 @@ std::unique_ptr<HeldRange> PairRanges::next() {
     if (stopped_ || !frontReady()) {
         return nullptr;
     }
-    std::unique_ptr<HeldRange> range = std::move(ranges_.front());
+    std::unique_ptr<HeldRange> range = std::move(ranges_.front().range);
     ranges_.pop_front();
-    walked_.pop_front();
     return range;
 }
 

@@ -74,9 +74,12 @@ class PairRanges {
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    // Claimed and not yet handed back, in point order; walked_ holds their done flags.
-    std::deque<std::unique_ptr<HeldRange>> ranges_;
-    std::deque<bool> walked_;
+    struct Claimed {
+        std::unique_ptr<HeldRange> range;
+        bool walked = false;
+    };
+    // Claimed and not yet handed back, in point order.
+    std::deque<Claimed> ranges_;
     uint32_t end_ = 0;
     bool started_ = false;
     const bool wantsPositions_;

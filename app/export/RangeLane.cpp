@@ -73,14 +73,18 @@ void RangeLane::walk(PairRanges& ranges) {
         failure = currentFailure();
         reader_.reset();
     }
-    if (reader_) {
-        while (HeldRange* range = ranges.claim()) {
+    try {
+        for (HeldRange* range = reader_ ? ranges.claim() : nullptr; range != nullptr;
+             range = ranges.claim()) {
             const bool goOn = walkRange(*range);
             ranges.walked(*range);
             if (!goOn) {
                 break;
             }
         }
+    } catch (...) {
+        // A claim that ran out of memory: the other lanes walk the rest.
+        failure = currentFailure();
     }
     messages_.switchTo(nullptr);
     export_.reset();
