@@ -88,10 +88,10 @@ std::string pathKindFault(const tarvix::binary::PathFileEntry& entry) {
 
 std::unique_ptr<PathDataReader> readerFor(
     const std::shared_ptr<const tarvix::binary::DirectoryLoad>& load,
-    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics) {
+    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics,
+    tarvix::binary::ReadPattern pathReads) {
     return std::make_unique<PathDataReader>(load, entry.txSetId, entry.rxSetId,
-                                            entry.singlePointIndex, -1, diagnostics,
-                                            tarvix::binary::ReadPattern::Forward);
+                                            entry.singlePointIndex, -1, diagnostics, pathReads);
 }
 
 namespace {
@@ -116,6 +116,13 @@ void tellPassedOver(const tarvix::binary::PathFileEntry& entry, const std::strin
     ++report.warnings;
     messages.reason(indexFile, "passes over " + entry.fileName + ": path entry type '" +
                                    typeText(entry.typeChar) + "' is not one rayfold reads");
+}
+
+void readHeaderBefore(PathDataReader& reader, uint32_t point) {
+    const tarvix::binary::PathsCacheEntry* file = reader.wrapper().entryForPoint(point);
+    if (file != nullptr && file->firstPoint < point) {
+        reader.pointHoldsNoPaths(point, 1, 1, 1);
+    }
 }
 
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDataReader& reader) {

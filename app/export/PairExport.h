@@ -31,16 +31,22 @@ PairDescription describeEntry(const tarvix::binary::PathFileEntry& entry);
 // reader passes such an entry over, but the walk would name the ".p2m" files by it). Empty
 // when it can.
 std::string pathKindFault(const tarvix::binary::PathFileEntry& entry);
-// The reader of the entry's pair over its directory's load, read forward, telling diagnostics
-// what it reads. Throws nothing but std::bad_alloc.
+// The reader of the entry's pair over its directory's load, telling diagnostics what it reads:
+// the one place the walks build their readers. Throws nothing but std::bad_alloc.
 std::unique_ptr<tarvix::binary::PathDataReader> readerFor(
     const std::shared_ptr<const tarvix::binary::DirectoryLoad>& load,
-    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics);
+    const tarvix::binary::PathFileEntry& entry, tarvix::binary::Diagnostics& diagnostics,
+    tarvix::binary::ReadPattern pathReads = tarvix::binary::ReadPattern::Forward);
 // Tells, on standard error and counted as a warning, that the index lists the entry with a path
 // type no reader takes (neither s, t nor m), so that its points are not exported: "passes over
 // FILE: path entry type 'z' is not one rayfold reads". Tells nothing of other entries.
 void tellPassedOver(const tarvix::binary::PathFileEntry& entry, const std::string& indexFile,
                     RunMessages& messages, DirectoryReport& report);
+// Reads what a reader walking the pair from its first point has read by `point`: the header of
+// the file holding it, unless the point is that file's first. A reader built for a range that
+// starts inside a file does so with its messages off, so that it says (of a file in the older
+// layout) only what one walking from the start says there.
+void readHeaderBefore(tarvix::binary::PathDataReader& reader, uint32_t point);
 // What an output form is told of it: the same and the counts its reader gives.
 PairDescription describePair(const tarvix::binary::PathFileEntry& entry,
                              tarvix::binary::PathDataReader& reader);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/export/CsvExport.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/PairExport.h"
+#include "app/export/PairInRanges.h"
 #include "app/export/PairsSeen.h"
 #include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
@@ -36,6 +38,7 @@ struct PairTask {
     explicit PairTask(RunProgress& progress) : counted(log, counts), walked(progress) {}
 
     const PathFileEntry* entry = nullptr;
+    unsigned lanes = 1;  // that may walk the pair's ranges
     MessageLog log;
     DirectoryReport counts;  // what the pair adds to its directory's report
     DirectoryMessages counted;
@@ -52,12 +55,27 @@ std::string localPathOf(const ResultSet& set) {
     return set.directory.toLocal8Bit().toStdString();
 }
 
-// Never throws: a failure is kept in the task.
-void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, PairTask& task) {
+// Threads that walk the ranges of the pairs being walked.
+struct Lanes {
+    explicit Lanes(unsigned count) : count(count), pool(count) {}
+    unsigned count;
+    WorkerPool pool;
+};
+
+// Never throws: a failure is kept in the task. With lanes, a pair's points are walked in ranges
+// on them.
+void walkPair(const ResultSet& set, const QString& directory, PairForms& forms, Lanes* lanes,
+              PairTask& task) {
     try {
         task.form = forms.formForPair();
         ProgressForm watched(*task.form, task.walked, 1);
-        task.outcome = exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
+        if (lanes) {
+            task.outcome = exportEntryInRanges(set, *task.entry, directory, watched, task.counted,
+                                               task.counts, lanes->pool, task.lanes, task.failure);
+        } else {
+            task.outcome =
+                exportEntry(set, *task.entry, directory, watched, task.counted, task.counts);
+        }
     } catch (...) {
         task.failure = currentFailure();
     }
@@ -93,7 +111,8 @@ class PairsAtOnceWalk {
     size_t told_ = 0;
     size_t atOnce_;
     std::deque<std::unique_ptr<PairTask>> running_;
-    WorkerPool pool_;  // last: joined before the tasks go
+    std::optional<Lanes> lanes_;  // with more than one worker
+    WorkerPool pool_;             // last: joined before the tasks go
 };
 
 PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMessages& messages,
@@ -107,6 +126,9 @@ PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMess
       directory_(QDir(set.directory).canonicalPath()),
       atOnce_(std::clamp(workers, 1u, kPairsAtOnce)),
       pool_(static_cast<unsigned>(atOnce_)) {
+    if (workers > 1) {
+        lanes_.emplace(workers);
+    }
     PairsSeen seen;
     for (const PathFileEntry& entry : set.index.pathFiles) {
         if (seen.firstTime(entry)) {
@@ -129,8 +151,14 @@ void PairsAtOnceWalk::startNext() {
     auto task = std::make_unique<PairTask>(progress_);
     task->entry = pairs_[started_++];
     PairTask* walked = task.get();
+    Lanes* lanes = lanes_ ? &*lanes_ : nullptr;
+    if (lanes) {
+        // Pairs walked side by side share the lanes; the last ones of a directory get them all.
+        const size_t sideBySide = std::min(atOnce_, pairs_.size() - told_);
+        walked->lanes = std::max(1u, lanes->count / static_cast<unsigned>(sideBySide));
+    }
     running_.push_back(std::move(task));
-    pool_.run([this, walked] { walkPair(set_, directory_, forms_, *walked); });
+    pool_.run([this, lanes, walked] { walkPair(set_, directory_, forms_, lanes, *walked); });
 }
 
 // The pair shown is the one the telling thread waits for; the workers count every pair's points

@@ -34,6 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 // A range shorter than this is not worth a reader of its own.
 constexpr uint32_t kMinimumRangePoints = 256;
+// A pair in fewer path files than this is cut inside its files too, so that its CSV files are
+// written on as many workers at once. A reader built for a range checks every gzip file of the
+// pair whole, so gzip pairs are cut into fewer (measured: a pair in one gzip file exports in
+// 0.8 of the time of one range, one in 8 such files in 1.06 when cut further).
+constexpr size_t kRangesPerPair = 16;
+constexpr size_t kRangesPerGzipPair = 8;
 
 class ParallelRun {
   public:
@@ -357,8 +363,9 @@ void ParallelRun::planFailedEntry(const std::shared_ptr<Directory>& directory,
 // The pair's point ranges as work items of this run's part, first among them.
 std::vector<std::shared_ptr<WorkItem>> ParallelRun::planRanges(
     const std::shared_ptr<Directory>& directory, const std::shared_ptr<WorkItem>& first) {
+    const size_t atLeast = anyGzipPathFile(*first->reader) ? kRangesPerGzipPair : kRangesPerPair;
     std::vector<PointRange> ranges =
-        pointRangesOf(*first->reader, first->pair.receiverPoints, kMinimumRangePoints);
+        pointRangesOf(*first->reader, first->pair.receiverPoints, kMinimumRangePoints, atLeast);
     auto pair = std::make_shared<PairWork>(progress_);
     std::vector<std::shared_ptr<WorkItem>> items;
     for (size_t r = 0; r < ranges.size(); ++r) {

@@ -33,6 +33,8 @@ void walkItem(WorkItem& item) {
             return;
         }
         describePair(item.entry, *item.reader);
+        // What a reader from the pair's start said before the range, the first range said.
+        readHeaderBefore(*item.reader, item.range.first);
     }
     item.gate.open();
     PairExport walk(*item.reader, item.pair, job.inputDirectory,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include "app/run/RunOptions.h"
 #include <rayfold/binary/BinaryIndex.h>
@@ -12,8 +14,31 @@
 
 namespace rayfold {
 
+namespace {
+
+// Each range cut into pieces of about equal points, the pieces shared out by the ranges'
+// points, so that there are about `atLeast` of them in all.
+std::vector<PointRange> cutFurther(const std::vector<PointRange>& ranges, uint32_t receiverPoints,
+                                   uint32_t minimumPoints, size_t atLeast) {
+    std::vector<PointRange> pieces;
+    for (const PointRange& range : ranges) {
+        const uint64_t points = range.end - range.first;
+        const uint64_t share = (atLeast * points + receiverPoints - 1) / receiverPoints;
+        const uint64_t count =
+            std::clamp<uint64_t>(share, 1, std::max<uint64_t>(points / minimumPoints, 1));
+        for (uint64_t k = 0; k < count; ++k) {
+            pieces.push_back({static_cast<uint32_t>(range.first + points * k / count),
+                              static_cast<uint32_t>(range.first + points * (k + 1) / count)});
+        }
+    }
+    return pieces;
+}
+
+}  // namespace
+
 std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& reader,
-                                      uint32_t receiverPoints, uint32_t minimumPoints) {
+                                      uint32_t receiverPoints, uint32_t minimumPoints,
+                                      size_t atLeast) {
     // Points that begin a file, kept where no other file reaches across them.
     std::vector<uint32_t> cuts;
     const auto& files = reader.wrapper().pathsCache();
@@ -35,7 +60,26 @@ std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& read
             ranges.push_back({cut, receiverPoints});
         }
     }
-    return ranges;
+    if (ranges.size() >= atLeast || receiverPoints == 0) {
+        return ranges;
+    }
+    return cutFurther(ranges, receiverPoints, std::max(minimumPoints, 1u), atLeast);
+}
+
+bool anyGzipPathFile(const tarvix::binary::PathDataReader& reader) {
+    for (const auto& file : reader.wrapper().pathsCache()) {
+        unsigned char magic[2] = {};
+        const int descriptor = ::open(file.stream->name().c_str(), O_RDONLY | O_CLOEXEC);
+        const bool gzip = descriptor >= 0 && ::pread(descriptor, magic, 2, 0) == 2 &&
+                          magic[0] == 0x1f && magic[1] == 0x8b;
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        if (gzip) {
+            return true;
+        }
+    }
+    return false;
 }
 
 unsigned availableCores() {

@@ -23,9 +23,16 @@ struct PointRange {
 // The pair's points cut where no path file spans the cut, so that a walk starting at a cut reads
 // the same files in the same order as the walk of the whole pair does there. Each range holds
 // at least minimumPoints points (the last one aside), so that small files are not each a work
-// item of their own. At least one range, [0, 0) for a pair without points.
+// item of their own. Fewer ranges than `atLeast` are cut further, inside their files, into
+// pieces of about equal points, none below minimumPoints: a reader starting inside a file
+// reads it from there. Depends on the files alone, so that every part of a sharded run cuts
+// alike. At least one range, [0, 0) for a pair without points.
 std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& reader,
-                                      uint32_t receiverPoints, uint32_t minimumPoints);
+                                      uint32_t receiverPoints, uint32_t minimumPoints,
+                                      size_t atLeast = 1);
+
+// Whether any of the pair's path files is gzip-compressed, by its first bytes.
+bool anyGzipPathFile(const tarvix::binary::PathDataReader& reader);
 
 // The cores the process may run on (its affinity mask), at least 1.
 unsigned availableCores();

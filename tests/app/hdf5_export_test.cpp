@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -292,6 +293,115 @@ TEST_F(Hdf5Export, OutputFolderQuietAndSummary) {
     EXPECT_EQ(counts["filesWritten"].toInt(), 1);
     EXPECT_EQ(counts["bytesWritten"].toDouble(), static_cast<double>(fs::file_size(file)));
     EXPECT_EQ(counts["output"].toString().toStdString(), out + "/r1");
+}
+
+// Every dataset of every group of a paths.h5, each as its values in file order, under
+// "GROUP/NAME": integers, reals, or the interaction strings.
+std::map<std::string, std::vector<std::string>> datasetsOf(const std::string& file,
+                                                           const std::vector<std::string>& groups) {
+    const Hdf5Reader h5(file);
+    std::map<std::string, std::vector<std::string>> out;
+    const auto asText = [](const auto& values) {
+        std::vector<std::string> text;
+        for (const auto& value : values) {
+            std::ostringstream one;
+            one.precision(17);
+            one << value;
+            text.push_back(one.str());
+        }
+        return text;
+    };
+    for (const std::string& g : groups) {
+        for (const char* name : {"path_id", "path_type", "interaction", "rx_point", "tx_element",
+                                 "rx_element", "instance", "first_row", "row_count"}) {
+            out[g + "/" + name] = asText(h5.integers(g + "/" + name));
+        }
+        for (const char* name : {"power_dbm", "phase_deg", "toa_s", "aoa_phi_deg", "aoa_theta_deg",
+                                 "aod_phi_deg", "aod_theta_deg", "rx_position", "tx_position"}) {
+            out[g + "/" + name] = asText(h5.reals(g + "/" + name));
+        }
+        out[g + "/interaction_strings"] = h5.strings(g + "/interaction_strings");
+        for (const char* name : {"tx_set_id", "rx_set_id", "tx_point", "kind", "tx_elements",
+                                 "rx_elements", "instances", "receiver_points"}) {
+            out[g + "/@" + name] = {std::to_string(h5.integerAttribute(g, name))};
+        }
+    }
+    return out;
+}
+
+// A summary's counts and errors: its seconds aside, and the bytes of paths.h5, whose chunks lie in
+// another order after a run on several threads.
+QJsonObject summaryCounts(const std::string& file) {
+    QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(rayfold::test::readText(file))).object();
+    for (const char* part : {"directories", "totals"}) {
+        const QJsonValue value = summary[part];
+        QJsonArray objects = value.isArray() ? value.toArray() : QJsonArray{value};
+        for (QJsonValueRef entry : objects) {
+            QJsonObject object = entry.toObject();
+            object.remove("seconds");
+            object.remove("bytesWritten");
+            entry = object;
+        }
+        summary[part] = objects;
+    }
+    return summary;
+}
+
+// A pair of thousands of points is walked in ranges on several readers at once: what is said
+// and what paths.h5 holds, in every dataset and in the same order, are those of one worker,
+// whether a range starts at a path file's first point or inside a file, plain or gzip, and with
+// warnings and errors inside the ranges.
+TEST_F(Hdf5Export, PairWalkedInRangesWritesWhatOneWorkerWrites) {
+    struct Case {
+        const char* name;
+        FileForms forms;
+        Compression compression;
+        uint32_t pointsPerFile;
+    } cases[] = {
+        {"plain-one-file", FileForms::Current, Compression::Plain, 5000},
+        {"gzip-files", FileForms::Current, Compression::Gzip, 1100},
+        {"mixed-files", FileForms::Mixed, Compression::Mixed, 1700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorOptions options;
+        options.pairs = {{1, 1, 2, 0, 5000, {}, {}, {}},
+                         {8, 3, 3, 0, 4200, {}, {}, {}},
+                         {1, 1, 2, 4, 30, {}, {}, {}}};
+        options.pointsPerFile = c.pointsPerFile;
+        options.rxElements = 1;
+        options.forms = c.forms;
+        options.compression = c.compression;
+        options.seed = 41;
+        options.missingPathIdFiles = {{0, 0}, {0, 1999}, {0, 4999}, {1, 3001}};
+        const ResultSetGenerator plain(options);
+        options.pathIdText = [&plain](size_t pair, uint32_t point) -> std::optional<std::string> {
+            // One entry too many: an error line for each of the point's combinations.
+            if ((pair == 0 && (point == 257 || point == 3333)) || (pair == 1 && point == 10)) {
+                return plain.pathIdText(pair, point).value_or("") + "\n4294967281 Tx-X-Rx\n";
+            }
+            return plain.pathIdText(pair, point);
+        };
+        const ResultSetGenerator generator(options);
+        const std::string directory = makeDir(c.name);
+        generator.write(directory);
+        const std::string file = directory + "/paths.h5";
+
+        const rayfold::test::Outcome one =
+            runRayfold({"--format", "hdf5", "-j", "1", "--summary", path("one.json"), directory});
+        ASSERT_EQ(one.status, 1) << one.err;
+        const auto expected = datasetsOf(file, groupsOf(file));
+        ASSERT_EQ(expected.size(), 3u * 27);
+        ASSERT_EQ(expected.at("txSet001.txPt001.rxSet002/rx_position").size(), 3u * 5000);
+        const rayfold::test::Outcome many =
+            runRayfold({"--format", "hdf5", "-j", "4", "--summary", path("four.json"), directory});
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(datasetsOf(file, groupsOf(file)), expected);
+        EXPECT_EQ(summaryCounts(path("four.json")), summaryCounts(path("one.json")));
+    }
 }
 
 }  // namespace

@@ -140,6 +140,59 @@ TEST_F(ParallelExport, ShardsTogetherWriteOneFullRunEachFileOnce) {
     EXPECT_TRUE(second == relativeTo(fullSecond));
 }
 
+// A pair in one path file, or in two, is cut into ranges inside its files, plain or gzip: each
+// range's reader starts where its range does, yet the files and the lines (the note of each
+// legacy file, the warnings of missing identifier files) are those of one worker; two parts of
+// the run share the pair's files.
+TEST_F(ParallelExport, PairCutInsideItsFiles) {
+    struct Case {
+        const char* name;
+        Compression compression;
+        uint32_t pointsPerFile;
+    } cases[] = {{"one-plain", Compression::Plain, 2000}, {"two-gzip", Compression::Gzip, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorOptions options;
+        options.pairs = {{1, 1, 2, 0, 2000, {}, {}, {}}};
+        options.pointsPerFile = c.pointsPerFile;
+        options.rxElements = 1;
+        options.instances = 1;
+        options.maxPathsPerPoint = 3;
+        options.forms = FileForms::Legacy;
+        options.compression = c.compression;
+        options.missingPathIdFiles = {{0, 0}, {0, 700}, {0, 1999}};
+        const std::string directory = makeDir(c.name);
+        ResultSetGenerator(options).write(directory);
+        const Outcome one = runRayfold({"-j", "1", "-o", path("j1"), directory});
+        const Outcome four = runRayfold({"-j", "4", "-o", path("j4"), directory});
+        EXPECT_EQ(one.status, 0) << one.out;
+        EXPECT_EQ(four.status, one.status);
+        // The output folders differ, and so do the lines that name them.
+        std::string expected = one.out;
+        for (size_t at = 0; (at = expected.find(path("j1"), at)) != std::string::npos;) {
+            expected.replace(at, path("j1").size(), path("j4"));
+        }
+        EXPECT_TRUE(four.out == expected);
+        EXPECT_EQ(four.err, one.err);
+        const std::string name = std::filesystem::path(directory).filename().string();
+        const auto oneFiles = csvFilesIn(path("j1/" + name));
+        auto fourFiles = csvFilesIn(path("j4/" + name));
+        ASSERT_GT(oneFiles.size(), 2000u);
+        EXPECT_EQ(fourFiles.size(), oneFiles.size());
+        for (const auto& [file, bytes] : oneFiles) {
+            const std::string other = path("j4") + file.substr(path("j1").size());
+            EXPECT_TRUE(fourFiles.count(other) == 1 && fourFiles[other] == bytes) << other;
+        }
+        for (const char* part : {"1/2", "2/2"}) {
+            const std::string out = path(std::string("part") + part[0]);
+            EXPECT_EQ(runRayfold({"--shard", part, "-o", out, directory}).status, 0);
+            const size_t written = csvFilesIn(out + "/" + name).size();
+            EXPECT_GT(written, 0u) << part;
+            EXPECT_LT(written, oneFiles.size()) << part;
+        }
+    }
+}
+
 TEST_F(ParallelExport, BadWorkerCountsAndPartsAreUsageErrors) {
     ResultSetGenerator(GeneratorOptions{}).write(makeDir("set"));
     const std::vector<std::vector<std::string>> cases = {
