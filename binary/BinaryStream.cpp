@@ -10,6 +10,7 @@
 
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/GroupedNumber.h>
+#include <rayfold/binary/GzipChecks.h>
 #include <rayfold/binary/GzipReader.h>
 #include <rayfold/binary/RawBytes.h>
 
@@ -109,13 +110,31 @@ void BinaryStream::openMemory(std::span<const uint8_t> bytes, const std::string&
     startReading();
 }
 
+bool BinaryStream::checkGzip() {
+    Source& source = *source_;
+    const bool windows = readPattern_ == ReadPattern::Anywhere;
+    if (gzipChecks_ == nullptr || !source.raw.isFile()) {
+        return source.gzip.check(source.raw, reason_, windows);
+    }
+    const GzipChecks::Key key{name_, source.raw.size(), source.raw.modifiedTime(), windows};
+    if (const auto checked = gzipChecks_->find(key)) {
+        source.gzip.adopt(*checked);
+        return true;
+    }
+    if (!source.gzip.check(source.raw, reason_, windows)) {
+        return false;
+    }
+    gzipChecks_->store(key, source.gzip.index());
+    return true;
+}
+
 void BinaryStream::startReading() {
     Source& source = *source_;
     uint8_t magic[2] = {};
     source.gzipped =
         source.raw.copy(0, magic, 2) == 2 && std::memcmp(magic, kGzipMagic, sizeof kGzipMagic) == 0;
     if (source.gzipped) {
-        if (!source.gzip.check(source.raw, reason_, readPattern_ == ReadPattern::Anywhere)) {
+        if (!checkGzip()) {
             source_.reset();
             return;
         }

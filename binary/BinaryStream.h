@@ -9,6 +9,7 @@
 namespace tarvix::binary {
 
 class Diagnostics;
+class GzipChecks;
 
 // The one handle through which every binary result file is read, from disk or from memory.
 // Plain and gzip-compressed data read alike. A gzip file is checked whole when it is opened
@@ -82,6 +83,9 @@ class BinaryStream {
     // Where the readers of this stream's file report what they find, under name(). Not set:
     // standard output (standardOutputDiagnostics). The sink must outlive the stream's reads.
     void setDiagnostics(Diagnostics* sink) { diagnostics_ = sink; }
+    // Where the checks of gzip files are shared with other streams (null: none): a file already
+    // checked there opens without being inflated again. Must outlive the stream's opens.
+    void shareGzipChecks(GzipChecks* checks) { gzipChecks_ = checks; }
     Diagnostics& diagnostics() const;
 
     int32_t mode() const { return mode_; }
@@ -122,6 +126,8 @@ class BinaryStream {
     ReadPattern readPattern_ = ReadPattern::Anywhere;
 
     void startReading();
+    // Checks the gzip data whole, or takes the check another stream made of the same file.
+    bool checkGzip();
     void noteShortRead(uint64_t start, uint64_t wanted, const std::string& error);
 
     std::unique_ptr<Source> source_;
@@ -136,6 +142,7 @@ class BinaryStream {
     bool reasonIsShortRead_ = false;
     uint64_t position_ = 0;
     Diagnostics* diagnostics_ = nullptr;
+    GzipChecks* gzipChecks_ = nullptr;
 };
 
 }  // namespace tarvix::binary

@@ -413,6 +413,7 @@ bool CacheFromIndexFile::openPathFiles() {
         const QString path = w_.load_->listedPath(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
         stream->setReadPattern(w_.pathReads_);
+        stream->shareGzipChecks(&w_.load_->gzipChecks());
         if (!w_.openForReading(*stream, path)) {
             return w_.fail(
                 DiagnosticKind::Error,

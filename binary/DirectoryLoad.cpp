@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/GzipChecks.h>
 #include <rayfold/binary/StationaryLocationCursor.h>
 
 namespace tarvix::binary {
@@ -70,7 +71,10 @@ DirectoryLoad::DirectoryLoad(const QString& indexPath)
       stationaryLocations_(index_.value->locationFiles.size()),
       timeSeriesLocations_(index_.value->locationFiles.size()),
       instances_(index_.value->instanceFiles.size()),
-      antennas_(index_.value->antennaFiles.size()) {}
+      antennas_(index_.value->antennaFiles.size()),
+      gzipChecks_(std::make_unique<GzipChecks>()) {}
+
+DirectoryLoad::~DirectoryLoad() = default;
 
 QString DirectoryLoad::listedPath(const std::string& name) const {
     return directory_ + "/" +

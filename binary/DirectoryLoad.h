@@ -17,6 +17,8 @@
 
 namespace tarvix::binary {
 
+class GzipChecks;
+
 // One read of a file the index lists: whether it opened (and why not), what its reader reported
 // while reading it, in order, and what it read.
 template <typename Value>
@@ -43,6 +45,7 @@ struct StationaryHead {
 class DirectoryLoad {
   public:
     explicit DirectoryLoad(const QString& indexPath);
+    ~DirectoryLoad();
     DirectoryLoad(const DirectoryLoad&) = delete;
     DirectoryLoad& operator=(const DirectoryLoad&) = delete;
 
@@ -54,6 +57,9 @@ class DirectoryLoad {
     const std::string& indexFailureReason() const { return index_.failureReason; }
     const std::vector<Diagnostic>& indexDiagnostics() const { return index_.diagnostics; }
     const BinaryIndex& index() const { return *index_.value; }
+
+    // The checks of the gzip path results files every pair's reader opens, shared among them.
+    GzipChecks& gzipChecks() const { return *gzipChecks_; }
 
     // The full path of a listed file: the directory, "/" and the name as listed.
     QString listedPath(const std::string& name) const;
@@ -94,6 +100,7 @@ class DirectoryLoad {
     Reads<TimeSeriesLocations> timeSeriesLocations_;
     Reads<Instances> instances_;
     Reads<AntennaData> antennas_;
+    std::unique_ptr<GzipChecks> gzipChecks_;
 };
 
 }  // namespace tarvix::binary

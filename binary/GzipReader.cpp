@@ -87,6 +87,13 @@ void GzipReader::release() {
     points_.shrink_to_fit();
 }
 
+void GzipReader::adopt(const Index& index) {
+    release();
+    points_ = index.points;
+    size_ = index.size;
+    member_ = 1;
+}
+
 bool GzipReader::resetInflater(int windowBits) {
     if (!initialised_) {
         stream_ = z_stream{};

@@ -26,8 +26,28 @@ class GzipReader {
     // keepWindows false records only member starts: for data read front to back, where a seek
     // back inflates again from its member's start and no window need be held.
     bool check(RawBytes& raw, std::string& reason, bool keepWindows = true);
+    struct AccessPoint {
+        uint64_t out = 0;  // uncompressed offset
+        uint64_t in = 0;   // compressed offset of the first whole input byte
+        int bits = 0;      // unused bits of the byte before `in` (block boundaries only)
+        bool memberStart = false;
+        // Member starts: compressed offset of the deflate data after the gzip header (0 while
+        // unknown). A read resumed there inflates raw, without computing the checked CRC again.
+        uint64_t dataIn = 0;
+        std::vector<uint8_t> window;  // block boundaries: the 32 KiB of output before `out`
+    };
+    // What a successful check() learnt of the data: its size and access points.
+    struct Index {
+        uint64_t size = 0;
+        std::vector<AccessPoint> points;
+    };
+
     // Uncompressed size, known after a successful check().
     uint64_t size() const { return size_; }
+    // After a successful check(): what it learnt, for another reader of the same bytes.
+    Index index() const { return Index{size_, points_}; }
+    // Takes what a check of the same bytes learnt, in place of a check of its own.
+    void adopt(const Index& index);
     size_t accessPointCount() const { return points_.size(); }
 
     // Frees the inflater and the access points inside members (their windows are about 3 % of
@@ -41,17 +61,6 @@ class GzipReader {
                 std::string& reason);
 
   private:
-    struct AccessPoint {
-        uint64_t out = 0;  // uncompressed offset
-        uint64_t in = 0;   // compressed offset of the first whole input byte
-        int bits = 0;      // unused bits of the byte before `in` (block boundaries only)
-        bool memberStart = false;
-        // Member starts: compressed offset of the deflate data after the gzip header (0 while
-        // unknown). A read resumed there inflates raw, without computing the checked CRC again.
-        uint64_t dataIn = 0;
-        std::vector<uint8_t> window;  // block boundaries: the 32 KiB of output before `out`
-    };
-
     bool resetInflater(int windowBits);
     // One step of the check pass after a member's end: done, padding, or the next member.
     bool endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished);

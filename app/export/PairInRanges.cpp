@@ -1,7 +1,11 @@
 #include "app/export/PairInRanges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -18,6 +22,8 @@
 #include "app/export/RangeLane.h"
 #include "app/export/ResultSet.h"
 #include "app/output/OutputForm.h"
+#include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/Diagnostics.h>
 
 namespace rayfold {
 
@@ -55,6 +61,41 @@ uint64_t pairFileBytes(const ResultSet& set, const QString& directory, const Pat
         }
     }
     return bytes;
+}
+
+// Checks the pair's gzip path files at once, one thread a file, into the directory's shared
+// checks: each lane's reader then opens them without inflating them again, where otherwise every
+// lane would check every file of the pair, one after the other. A file that fails its check
+// here is checked again, and reported, by the first reader, as without this step.
+void checkPathFilesAtOnce(const ResultSet& set, const PathFileEntry& entry, unsigned threads) {
+    std::vector<std::string> files;
+    for (const PathFileEntry& other : set.index.pathFiles) {
+        if (pairKeyOf(other) == pairKeyOf(entry)) {
+            files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
+        }
+    }
+    std::atomic<size_t> next{0};
+    const auto checkFiles = [&] {
+        for (size_t k = next++; k < files.size(); k = next++) {
+            tarvix::binary::BinaryStream stream;
+            stream.setDiagnostics(&tarvix::binary::discardedDiagnostics());
+            stream.shareGzipChecks(&set.load->gzipChecks());
+            stream.setReadPattern(tarvix::binary::ReadPattern::Anywhere);
+            stream.open(files[k], tarvix::binary::BinaryStream::Read, false);
+        }
+    };
+    // Out of memory on a checker leaves its files to the readers, which say so.
+    const auto checkFilesOrLeaveThem = [&] {
+        try {
+            checkFiles();
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    std::vector<std::jthread> checkers;
+    for (unsigned t = 1; t < std::min<size_t>(threads, files.size()); ++t) {
+        checkers.emplace_back(checkFilesOrLeaveThem);
+    }
+    checkFilesOrLeaveThem();
 }
 
 // Stops the lanes when the telling ends, however it ends.
@@ -130,6 +171,9 @@ EntryOutcome exportEntryInRanges(const ResultSet& set, const PathFileEntry& entr
     pair->entry = entry;
     lanes = static_cast<unsigned>(std::clamp<uint64_t>(
         pairFileBytes(set, directory, entry) / kBytesPerLane, 1, std::max(lanes, 1u)));
+    if (lanes > 1) {
+        checkPathFilesAtOnce(set, entry, lanes);
+    }
     auto shared = std::make_shared<LanesOfPair>(lanes, form.wantsPositions());
     const StopsWhenDone stops(shared->ranges);
     for (unsigned k = 0; k < lanes; ++k) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include <rayfold/binary/GzipReader.h>
+
+namespace tarvix::binary {
+
+// The gzip files that passed their check, kept for the other streams of the same files: a
+// file's check inflates it whole, and every reader of a pair opens every file of the pair. A
+// file is the same while its path, size and modification time are; the access points kept
+// follow how it was checked (with windows, for reads anywhere, or without). Any thread.
+class GzipChecks {
+  public:
+    struct Key {
+        std::string path;
+        uint64_t size = 0;
+        int64_t modifiedTime = 0;
+        bool windows = false;
+        bool operator<(const Key& other) const {
+            return std::tie(path, size, modifiedTime, windows) <
+                   std::tie(other.path, other.size, other.modifiedTime, other.windows);
+        }
+    };
+
+    // Null when no stream has checked the file so.
+    std::shared_ptr<const GzipReader::Index> find(const Key& key) const;
+    void store(const Key& key, GzipReader::Index index);
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<Key, std::shared_ptr<const GzipReader::Index>> checked_;
+};
+
+}  // namespace tarvix::binary
