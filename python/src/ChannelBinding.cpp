@@ -66,6 +66,9 @@ void addPointStatistics(PairReader& pair, uint32_t point, PathTypes types,
     const PathListBlock& block = pair.pathList(point);
     std::string file;
     const rayfold::PathIdRead read = pair.pathIds(point, file);
+    checkClaimedCombinations(
+        block, point,
+        uint64_t{block.txElementCount()} * block.rxElementCount() * block.instanceCount());
     const PointInteractions interactions = interactionsOf(block, read, file, point);
     std::vector<ChannelPath> paths;
     QueryIndices at{point, 0, 0, 0};
@@ -154,6 +157,8 @@ struct Table {
 void addPointPaths(PairReader& pair, uint32_t point, uint16_t instance, PathTypes types,
                    Table& table) {
     const PathListBlock& block = pair.pathList(point);
+    checkClaimedCombinations(block, point,
+                             uint64_t{block.txElementCount()} * block.rxElementCount());
     if (instance >= block.instanceCount()) {
         throw py::index_error("instance " + std::to_string(instance) +
                               " out of range: the pair has " +
@@ -191,6 +196,10 @@ py::array_t<std::complex<double>> frequencyResponse(PairReader& pair, const Freq
             const PathListBlock& first = pair.pathList(list.front());
             table.txElements = first.txElementCount();
             table.rxElements = first.rxElementCount();
+            // The hint is bounded by what the files hold, and so is its product with element
+            // counts that records prove.
+            const size_t hint = list.size() > 1 ? pair.pathCountHint(list) : 0;
+            table.paths.reserve(hint * table.txElements * table.rxElements);
         }
         for (const uint32_t point : list) {
             addPointPaths(pair, point, at, selected, table);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FileError.h"
+#include "QueryError.h"
 
 namespace rayfold::python {
 
@@ -58,6 +59,13 @@ PointInteractions interactionsOf(const PathListBlock& block, const rayfold::Path
     }
     interactions.strings = InteractionStrings::Read;
     return interactions;
+}
+
+void checkClaimedCombinations(const PathListBlock& block, uint32_t point, uint64_t combinations) {
+    if (block.pathCount() == 0 && combinations > tarvix::binary::kMaxUnprovenElementPairs) {
+        throw QueryError("the path list of point " + std::to_string(point) +
+                         " claims more element pairs than it holds");
+    }
 }
 
 void appendChannelPaths(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,

@@ -31,6 +31,12 @@ PointInteractions interactionsOf(const tarvix::binary::PathListBlock& block,
                                  const rayfold::PathIdRead& read, const std::string& file,
                                  uint32_t point);
 
+// Throws QueryError when the list holds no record to prove its header's counts and those
+// claim more than kMaxUnprovenElementPairs combinations: a damaged header would otherwise have
+// the caller produce billions of empty ones.
+void checkClaimedCombinations(const tarvix::binary::PathListBlock& block, uint32_t point,
+                              uint64_t combinations);
+
 // Appends the paths of element pair (t, r) and instance i of the list whose type `types`
 // holds, in file order; with angles, their four angles too, and line of sight from direct
 // (empty: none).
