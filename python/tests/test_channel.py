@@ -307,3 +307,19 @@ def test_a_cut_path_file_raises_naming_it(fresh_set, call):
     with pytest.raises(rayfold.DamagedFileError) as raised:
         call(rayfold.open(fresh_set).pairs[0])
     assert raised.value.file == str(fresh_set / name)
+
+
+@pytest.mark.parametrize("call", [lambda p: p.stats(), lambda p: p.frequency_response([0.0])])
+def test_counts_no_record_proves_are_refused(tmp_path, call):
+    # One point without paths, its file's header claiming 65535 elements a side and 65535
+    # instances: every combination would be empty, and there would be 2.8e14 of them.
+    directory = generate(tmp_path / "empty", ["--pairs", "point-to-set", "--points", "1",
+                                              "--paths", "0"])
+    [name] = [n for n in os.listdir(directory) if n.startswith("paths.")]
+    data = bytearray((directory / name).read_bytes())
+    counts = offsets_table(data, 1) - 13  # before the 7 reserved bytes of the current form
+    assert data[counts:counts + 6] == struct.pack("<3H", 2, 2, 2)
+    data[counts:counts + 6] = struct.pack("<3H", 65535, 65535, 65535)
+    (directory / name).write_bytes(bytes(data))
+    with pytest.raises(rayfold.QueryError, match="claims more element pairs"):
+        call(rayfold.open(directory).pairs[0])

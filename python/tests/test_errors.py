@@ -21,6 +21,8 @@ def read_everything(directory):
             pair.paths(point)
             pair.cir(point)
             pair.channel_matrix(point)
+            pair.stats(point)
+            pair.frequency_response([0.0, 1e6], point)
 
 
 def remove(name):
