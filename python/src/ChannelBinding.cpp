@@ -11,6 +11,7 @@
 
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/channel/ChannelStatistics.h>
@@ -64,11 +65,11 @@ StatisticsRecord recordOf(const QueryIndices& at, const ChannelStatistics& s) {
 void addPointStatistics(PairReader& pair, uint32_t point, PathTypes types,
                         std::vector<StatisticsRecord>& records) {
     const PathListBlock& block = pair.pathList(point);
-    std::string file;
-    const rayfold::PathIdRead read = pair.pathIds(point, file);
     checkClaimedCombinations(
         block, point,
         uint64_t{block.txElementCount()} * block.rxElementCount() * block.instanceCount());
+    std::string file;
+    const rayfold::PathIdRead read = pair.pathIds(point, file);
     const PointInteractions interactions = interactionsOf(block, read, file, point);
     std::vector<ChannelPath> paths;
     QueryIndices at{point, 0, 0, 0};
@@ -103,9 +104,9 @@ py::array_t<StatisticsRecord> statistics(PairReader& pair, const py::object& poi
     return arrayOwning(std::move(records), {count});
 }
 
-// A uniform grid when the frequencies are evenly spaced to rounding (each within a few units in
-// the last place of the largest of the one its place on the line gives): its response takes
-// no exp per value. Any other list as it is.
+// A uniform grid when the frequencies are evenly spaced to rounding (each within 16 units in the
+// last place of the largest of where the line through the first and the last puts it), since
+// its response takes no exp per value; any other list as it is.
 FrequencyGrid gridOf(const Frequencies& frequencies) {
     if (frequencies.ndim() != 1) {
         throw py::value_error("frequencies_hz: a one-dimensional array of frequencies");
@@ -134,11 +135,11 @@ FrequencyGrid gridOf(const Frequencies& frequencies) {
     return FrequencyGrid::list(std::move(list));
 }
 
-unsigned threadsOf(const py::object& threads) {
-    if (threads.is_none()) {
+unsigned threadsOf(std::optional<int64_t> threads) {
+    if (!threads) {
         return std::max(1u, std::thread::hardware_concurrency());
     }
-    const auto count = threads.cast<int64_t>();
+    const int64_t count = *threads;
     if (count < 1) {
         throw py::value_error("threads: at least 1, or None for every core");
     }
@@ -181,7 +182,7 @@ void addPointPaths(PairReader& pair, uint32_t point, uint16_t instance, PathType
 py::array_t<std::complex<double>> frequencyResponse(PairReader& pair, const Frequencies& hz,
                                                     const py::object& points, int64_t instance,
                                                     const py::object& types,
-                                                    const py::object& threads) {
+                                                    std::optional<int64_t> threads) {
     const FrequencyGrid grid = gridOf(hz);
     const std::vector<uint32_t> list = pointsOf(pair, points);
     const auto at = checkedIndex<uint16_t>("instance", instance);
@@ -243,10 +244,11 @@ strongest_toa_s (s) of the strongest path, first_toa_s, mean_delay_s, delay_spre
 asa_rad, asd_rad, zsa_rad, zsd_rad (circular spreads of the arrival and departure azimuth and
 zenith, rad), k_factor (the strongest path's power over the others', linear), los (int8: 1 when
 a taken path's interaction string in the point's .p2m file is exactly "Tx-Rx", 0 when none is,
--1 when the file is missing or lists none of the point's paths). Only paths of finite non-zero
-power count in the values but paths and los; a combination without one has power_w 0 and NaN
-for the rest. A .p2m file that cannot be read, or whose entries do not match the point's paths,
-raises its FileError.)";
+-1 when the file is missing or lists none of the point's paths; it is read as the export reads
+it, with strings for specular, display and diffuse scattering paths alone). Only paths of finite
+non-zero power count in the values but paths and los; a combination without one has power_w 0
+and NaN for the rest. A .p2m file that cannot be read, or whose entries do not match the point's
+paths, raises its FileError.)";
 
 const char kFrequencyResponseDoc[] = R"(Frequency responses of receiver points at baseband offsets.
 
