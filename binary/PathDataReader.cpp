@@ -10,9 +10,19 @@ namespace tarvix::binary {
 
 namespace {
 
-// Path type filter of a query type by build mode; a text index accepts every path where the
-// binary index picks types.
-PathTypeFilter filterFor(ResultType resultType, BuildMode buildMode) {
+bool isQueryType(ResultType resultType) {
+    const int32_t code = codeOf(resultType);
+    return code >= codeOf(ResultType::ChannelMatrix) && code <= codeOf(ResultType::BinnedCir);
+}
+
+bool isPathResultsKind(PathKind kind) {
+    return kind == PathKind::PointToSet || kind == PathKind::Monostatic ||
+           kind == PathKind::ManyToPoint;
+}
+
+}  // namespace
+
+PathTypeFilter queryPathTypes(ResultType resultType, BuildMode buildMode) {
     const bool text = buildMode == BuildMode::TextIndex;
     switch (resultType) {
         case ResultType::ChannelMatrix:
@@ -42,18 +52,6 @@ PathTypeFilter filterFor(ResultType resultType, BuildMode buildMode) {
             return {};
     }
 }
-
-bool isQueryType(ResultType resultType) {
-    const int32_t code = codeOf(resultType);
-    return code >= codeOf(ResultType::ChannelMatrix) && code <= codeOf(ResultType::BinnedCir);
-}
-
-bool isPathResultsKind(PathKind kind) {
-    return kind == PathKind::PointToSet || kind == PathKind::Monostatic ||
-           kind == PathKind::ManyToPoint;
-}
-
-}  // namespace
 
 PathDataReader::PathDataReader(const QString& indexFilePath, BuildMode buildMode, int32_t txSetId,
                                int32_t rxSetId, int32_t txPoint, int32_t rxPoint,
@@ -277,7 +275,7 @@ bool PathDataReader::readRows(ResultRows& rows, ResultType resultType, CachedFil
     if (!loadBlock(file, stream, offset)) {
         return false;
     }
-    const PathTypeFilter filter = filterFor(resultType, buildMode_);
+    const PathTypeFilter filter = queryPathTypes(resultType, buildMode_);
     const PathListBlock& block = file.block;
     switch (resultType) {
         case ResultType::ChannelMatrix:

@@ -16,6 +16,11 @@
 
 namespace tarvix::binary {
 
+// The path types a query of a result type accepts under a build mode: a text index accepts
+// every path where the binary index picks types (the CIR and angle queries the specular,
+// display and diffuse scattering paths the export writes). Empty for a type that is no query.
+PathTypeFilter queryPathTypes(ResultType resultType, BuildMode buildMode);
+
 // The reader over one transmitter/receiver set pair's path results: owns the wrapper (which owns
 // the open files), one cached PathResultsHeader per path results file it has read (read
 // Forward: only the file in use), and the last loaded point list, so that the queries of one

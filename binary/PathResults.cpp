@@ -25,8 +25,6 @@ std::complex<double> amplitudeOf(const double values[3]) {
 // Largest single read the stream accepts.
 constexpr uint64_t kMaxReadBytes = 1u << 30;
 constexpr double kBinScale = 1e7;
-// Largest channel matrix (element pairs) built for a list without records: 16 MB of values.
-constexpr uint64_t kMaxUnprovenElementPairs = 1u << 20;
 
 // Appends `length` bytes from the stream to bytes; false when the data ends first. Nothing is
 // allocated for a length the data cannot hold.

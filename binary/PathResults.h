@@ -173,6 +173,11 @@ class PathListBlock {
     size_t elementBlockBytes_ = 0;
 };
 
+// The most element pairs taken from a header whose point list holds no record: only records
+// prove the counts (each is larger than the channel matrix), and a damaged header can claim
+// billions. The channel matrix of such a list is 16 MB of values at most.
+inline constexpr uint64_t kMaxUnprovenElementPairs = 1u << 20;
+
 // Decoders over a loaded block. Each replaces rows and returns false, with rows empty, when the
 // block is not complete or an index is out of range (t < nTx, r < nRx, i < nInst).
 

@@ -19,9 +19,7 @@ class PathTypes {
     static constexpr PathTypes of(std::initializer_list<int32_t> codes) {
         PathTypes types;
         for (const int32_t code : codes) {
-            if (code >= 0 && code < 16) {
-                types.bits_ |= uint16_t(1u << code);
-            }
+            types = types.with(code);
         }
         return types;
     }
@@ -33,6 +31,16 @@ class PathTypes {
     static constexpr PathTypes all() {
         PathTypes types;
         types.every_ = true;
+        return types;
+    }
+
+    // The same set and one more code, for codes known only at run time; a code outside 0 to 15
+    // changes nothing.
+    constexpr PathTypes with(int32_t code) const {
+        PathTypes types = *this;
+        if (code >= 0 && code < 16) {
+            types.bits_ |= uint16_t(1u << code);
+        }
         return types;
     }
 

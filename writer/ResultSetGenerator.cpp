@@ -368,15 +368,17 @@ binary::AntennaData ResultSetGenerator::antennaOf(const binary::AntennaFileEntry
     binary::AntennaData antenna(binary::Cartesian);
     antenna.setId = entry.auxWord;
     antenna.role = entry.auxName == "tx" ? 't' : 'r';
-    antenna.firstCount = options_.instances;
+    const std::optional<std::vector<double>>& powers = options_.txInputPowers;
+    const bool listed = antenna.role == 't' && powers;
+    antenna.firstCount = listed ? static_cast<uint32_t>(powers->size()) : options_.instances;
     antenna.secondCount = 1;
-    for (uint16_t i = 0; i < options_.instances; ++i) {
+    for (uint32_t i = 0; i < antenna.firstCount; ++i) {
         antenna.gainFactor.push_back(1.0);
         antenna.frequency.push_back(2.4e9 + 1e8 * i);
         antenna.levelDb.push_back(0.0);
         antenna.scale.push_back(1.0);
         if (antenna.role == 't') {
-            antenna.inputPower.push_back(1.0);
+            antenna.inputPower.push_back(listed ? (*powers)[i] : 1.0);
         } else {
             antenna.rxPowerFactor.push_back(1.0);
         }

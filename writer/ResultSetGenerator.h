@@ -53,6 +53,9 @@ struct GeneratorOptions {
     uint64_t seed = 1;
     // Empty: the standard layout of standardPairs(receiverPoints).
     std::vector<GeneratedPair> pairs;
+    // The transmitter antenna's input power (W) per instance, listing these alone, so that
+    // later instances have none; default: 1 W for every instance.
+    std::optional<std::vector<double>> txInputPowers;
     // (pair, receiver point) whose ".p2m" file is not written.
     std::set<std::pair<size_t, uint32_t>> missingPathIdFiles;
     // Replace the generated paths or the ".p2m" text of a point (nullopt: no file) when set.

@@ -172,15 +172,8 @@ bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
 }
 
 QString PairExport::pathIdFileName(uint32_t point) const {
-    // Monostatic results name the identifier file by the receiver point on both sides.
-    const int32_t txPoint = pair_.kind == tarvix::binary::MonostaticPathResults
-                                ? static_cast<int32_t>(point)
-                                : pair_.txPoint;
-    return resultFileNameIn(tarvix::binary::ResultType::PathIds, directory_,
-                            static_cast<uint16_t>(pair_.txSetId), txPoint,
-                            static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(point), 0, 0,
-                            0) +
-           QStringLiteral(".p2m");
+    return pathIdFileNameIn(directory_, pair_.kind, static_cast<uint16_t>(pair_.txSetId),
+                            pair_.txPoint, static_cast<uint16_t>(pair_.rxSetId), point);
 }
 
 std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {

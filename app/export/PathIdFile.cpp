@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <rayfold/binary/PathDataReader.h>
 #include <rayfold/binary/PathResults.h>
 #include <rayfold/binary/RegularFile.h>
 
@@ -31,12 +32,6 @@ std::optional<uint32_t> decimalId(std::string_view token) {
     return value;
 }
 
-bool isQueriedType(uint32_t pathId) {
-    const int32_t type = tarvix::binary::pathTypeOf(pathId);
-    return type == tarvix::binary::SpecularPath || type == tarvix::binary::DisplayPath ||
-           type == tarvix::binary::DiffuseScatteringPath;
-}
-
 PathIdRead unusable(std::string reason) {
     PathIdRead read;
     read.outcome = PathIdRead::Outcome::Unusable;
@@ -45,6 +40,12 @@ PathIdRead unusable(std::string reason) {
 }
 
 }  // namespace
+
+bool keepsPathId(uint32_t pathId) {
+    static const tarvix::binary::PathTypeFilter kQueried = tarvix::binary::queryPathTypes(
+        tarvix::binary::ResultType::Cir, tarvix::binary::BuildMode::BinaryIndex);
+    return tarvix::binary::acceptsPathType(pathId, kQueried);
+}
 
 bool PathIdParser::feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -77,7 +78,7 @@ void PathIdParser::takeToken() {
         pendingId_ = id.value_or(0);
         idDue_ = ended_;
     } else {
-        if (isQueriedType(pendingId_)) {
+        if (keepsPathId(pendingId_)) {
             entries_.push_back({pendingId_, token_});
         }
         ++pairs_;

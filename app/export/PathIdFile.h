@@ -16,6 +16,10 @@ struct PathIdEntry {
     bool operator==(const PathIdEntry&) const = default;
 };
 
+// Whether a path identifier is of a type whose entries the parser keeps: those the CIR and
+// angle queries return, so that the kept entries pair with their rows one to one.
+bool keepsPathId(uint32_t pathId);
+
 // Tokens longer than this make a text damaged: no real interaction string comes near it, and
 // the parser holds one token at a time.
 inline constexpr size_t kMaxPathIdToken = 4096;

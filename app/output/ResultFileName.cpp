@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include <rayfold/binary/BinaryFileHeader.h>
+
 namespace rayfold {
 
 namespace {
@@ -107,6 +109,15 @@ QString resultFileNameIn(tarvix::binary::ResultType type, const QString& dir, ui
         default:
             return QString();
     }
+}
+
+QString pathIdFileNameIn(const QString& canonicalDirectory, int32_t kind, uint16_t txSetId,
+                         int32_t txPoint, uint16_t rxSetId, uint32_t point) {
+    const int32_t fileTxPoint =
+        kind == tarvix::binary::MonostaticPathResults ? static_cast<int32_t>(point) : txPoint;
+    return resultFileNameIn(tarvix::binary::ResultType::PathIds, canonicalDirectory, txSetId,
+                            fileTxPoint, rxSetId, static_cast<int32_t>(point), 0, 0, 0) +
+           QStringLiteral(".p2m");
 }
 
 }  // namespace rayfold

@@ -28,6 +28,12 @@ QString resultFileNameIn(int32_t code, const QString& canonicalDirectory, uint16
                          int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
                          uint16_t rxElement, uint16_t instance);
 
+// Path of the ".p2m" path identifier file of receiver point `point` of a pair whose path results
+// are of file kind `kind` (1, 8, 9) inside a canonical directory. Monostatic results (8) name it
+// by the receiver point on both sides; the others by the pair's transmitter point.
+QString pathIdFileNameIn(const QString& canonicalDirectory, int32_t kind, uint16_t txSetId,
+                         int32_t txPoint, uint16_t rxSetId, uint32_t point);
+
 // "txSet001.txPt001.rxSet002": the part of every file name of a pair that names the pair.
 QString pairFileStem(uint16_t txSetId, int32_t txPoint, uint16_t rxSetId);
 

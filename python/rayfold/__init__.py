@@ -19,6 +19,7 @@ from . import atmosphere, gctp
 
 ResultSet = _core.ResultSet
 Pair = _core.Pair
+subcarrier_frequencies = _core.subcarrier_frequencies
 
 
 class PathType(enum.IntEnum):
@@ -42,6 +43,7 @@ open.__doc__ = _core.open.__doc__
 export = _core.export
 
 
-__all__ = ["open", "export", "ResultSet", "Pair", "PathType", "set_diagnostics", "Diagnostic",
-           "DiagnosticWarning", "gctp", "atmosphere", "Error", "FileError", "MissingFileError",
-           "UnreadableFileError", "DamagedFileError", "QueryError", "ProjectionError"]
+__all__ = ["open", "export", "ResultSet", "Pair", "PathType", "subcarrier_frequencies",
+           "set_diagnostics", "Diagnostic", "DiagnosticWarning", "gctp", "atmosphere", "Error",
+           "FileError", "MissingFileError", "UnreadableFileError", "DamagedFileError",
+           "QueryError", "ProjectionError"]

@@ -8,6 +8,8 @@ namespace rayfold::python {
 void bindErrors(pybind11::module_& module);
 void bindResultSet(pybind11::module_& module);
 void bindPair(pybind11::module_& module);
+// After bindPair: adds the channel calls to its Pair.
+void bindChannel(pybind11::module_& module);
 void bindGctp(pybind11::module_& module);
 void bindAtmosphere(pybind11::module_& module);
 void bindExport(pybind11::module_& module);

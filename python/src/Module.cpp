@@ -6,6 +6,7 @@ PYBIND11_MODULE(_core, module) {
     module.doc() = "The compiled part of rayfold; use the rayfold package, not this module.";
     rayfold::python::bindErrors(module);
     rayfold::python::bindPair(module);
+    rayfold::python::bindChannel(module);
     rayfold::python::bindResultSet(module);
     rayfold::python::bindExport(module);
     pybind11::module_ gctp = module.def_submodule("gctp", "Map projections over numpy arrays.");

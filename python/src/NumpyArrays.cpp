@@ -12,6 +12,13 @@ void registerRecordTypes() {
                             sigma2, "sigma2_db", phase2, "phase2_rad");
     PYBIND11_NUMPY_DTYPE_EX(TimedRadarCrossSectionRecord, sigma1, "sigma1_db", phase1, "phase1_rad",
                             sigma2, "sigma2_db", phase2, "phase2_rad", timeOfArrival, "toa_s");
+    PYBIND11_NUMPY_DTYPE_EX(
+        StatisticsRecord, point, "point", txElement, "tx_element", rxElement, "rx_element",
+        instance, "instance", paths, "paths", power, "power_w", pathGain, "path_gain",
+        strongestPower, "strongest_power_w", strongestToa, "strongest_toa_s", firstToa,
+        "first_toa_s", meanDelay, "mean_delay_s", delaySpread, "delay_spread_s",
+        arrivalAzimuthSpread, "asa_rad", departureAzimuthSpread, "asd_rad", arrivalZenithSpread,
+        "zsa_rad", departureZenithSpread, "zsd_rad", kFactor, "k_factor", lineOfSight, "los");
 }
 
 }  // namespace rayfold::python

@@ -44,6 +44,28 @@ struct TimedRadarCrossSectionRecord {
     double timeOfArrival;
 };
 
+// The statistics of one combination (receiver point, elements, instance), SI units.
+struct StatisticsRecord {
+    uint32_t point;
+    uint16_t txElement;
+    uint16_t rxElement;
+    uint16_t instance;
+    uint32_t paths;
+    double power;
+    double pathGain;
+    double strongestPower;
+    double strongestToa;
+    double firstToa;
+    double meanDelay;
+    double delaySpread;
+    double arrivalAzimuthSpread;
+    double departureAzimuthSpread;
+    double arrivalZenithSpread;
+    double departureZenithSpread;
+    double kFactor;
+    int8_t lineOfSight;
+};
+
 // Registers the record dtypes with numpy; once, at module load.
 void registerRecordTypes();
 

@@ -1,7 +1,6 @@
 // rayfold.Pair: the queries of one transmitter/receiver set pair as numpy arrays.
 #include <complex>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "Bindings.h"
 #include "DiagnosticsToPython.h"
 #include "NumpyArrays.h"
+#include "PairCalls.h"
 #include "PairReader.h"
 #include "PathArrays.h"
 #include <rayfold/binary/PathResults.h>
@@ -29,62 +29,6 @@ namespace {
 using Pair = std::shared_ptr<PairReader>;
 
 using tarvix::binary::ResultType;
-
-template <typename T>
-T checkedIndex(const char* what, int64_t value) {
-    if (value < 0 || value > int64_t{std::numeric_limits<T>::max()}) {
-        throw py::index_error(std::string(what) + " " + std::to_string(value) + " out of range");
-    }
-    return static_cast<T>(value);
-}
-
-QueryIndices indicesOf(int64_t point, int64_t tx, int64_t rx, int64_t instance) {
-    return {checkedIndex<uint32_t>("receiver point", point),
-            checkedIndex<uint16_t>("transmitter element", tx),
-            checkedIndex<uint16_t>("receiver element", rx),
-            checkedIndex<uint16_t>("instance", instance)};
-}
-
-// None: the query's own filter; otherwise path type codes 1..7 or 16.
-std::optional<PathTypeFilter> filterOf(const py::object& types) {
-    if (types.is_none()) {
-        return std::nullopt;
-    }
-    PathTypeFilter filter;
-    for (const py::handle item : types) {
-        const int code = py::int_(py::reinterpret_borrow<py::object>(item));
-        if ((code < 1 || code > 7) && code != 16) {
-            throw py::value_error("not a path type code: " + std::to_string(code));
-        }
-        filter.push_back(code);
-    }
-    return filter;
-}
-
-// Runs query on the pair with the GIL released and the pair locked (the lock is only ever taken
-// without the GIL, so two threads cannot wait for each other), then hands what the readers
-// reported to Python, before the result or the failure.
-template <typename Query>
-auto onPair(PairReader& pair, Query&& query) {
-    std::optional<decltype(query())> result;
-    std::exception_ptr failure;
-    std::vector<tarvix::binary::Diagnostic> diagnostics;
-    {
-        py::gil_scoped_release release;
-        std::lock_guard<std::mutex> lock(pair.mutex());
-        try {
-            result.emplace(query());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        diagnostics = pair.takeDiagnostics();
-    }
-    reportToPython(diagnostics, failure != nullptr);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return std::move(*result);
-}
 
 std::vector<CirRecord> cirRecords(const ResultRows& rows) {
     std::vector<CirRecord> records(rows.rowCount());
@@ -196,33 +140,6 @@ py::array radarCrossSection(PairReader& pair, int64_t point, int64_t tx, int64_t
         return recordArray(radarRecords<TimedRadarCrossSectionRecord>(rows));
     }
     return recordArray(radarRecords<RadarCrossSectionRecord>(rows));
-}
-
-// None: every receiver point; an integer (Python's or numpy's): that point; otherwise the
-// points it holds, in order.
-std::vector<uint32_t> pointsOf(const PairReader& pair, const py::object& points) {
-    std::vector<uint32_t> list;
-    const auto add = [&list](const py::handle item) {
-        const auto index = py::int_(py::reinterpret_borrow<py::object>(item)).cast<int64_t>();
-        list.push_back(checkedIndex<uint32_t>("receiver point", index));
-    };
-    if (points.is_none()) {
-        list.resize(pair.receiverPoints());
-        for (uint32_t k = 0; k < list.size(); ++k) {
-            list[k] = k;
-        }
-    } else if (py::isinstance<py::array>(points)) {
-        for (const py::handle item : points.attr("ravel")()) {
-            add(item);
-        }
-    } else if (PyIndex_Check(points.ptr())) {
-        add(points);
-    } else {
-        for (const py::handle item : points) {
-            add(item);
-        }
-    }
-    return list;
 }
 
 py::dict paths(PairReader& pair, const py::object& points) {

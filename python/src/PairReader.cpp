@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QDir>
 #include <QString>
 
 #include <pybind11/pybind11.h>
@@ -15,6 +16,7 @@
 #include "DiagnosticsToPython.h"
 #include "FileError.h"
 #include "QueryError.h"
+#include "app/output/ResultFileName.h"
 
 namespace rayfold::python {
 
@@ -111,8 +113,7 @@ ResultRows PairReader::filteredRows(bool angles, const QueryIndices& at,
 ResultRows PairReader::filteredChannelMatrix(const QueryIndices& at, const PathTypeFilter& filter) {
     const PathListBlock& block = loadedList(at);
     ResultRows rows;
-    if (!tarvix::binary::decodeChannelMatrix(block, inputPowerOf(reader_->wrapper().txAntenna()),
-                                             at.instance, filter, rows)) {
+    if (!tarvix::binary::decodeChannelMatrix(block, inputPowerTable(), at.instance, filter, rows)) {
         throw QueryError("the path list of point " + std::to_string(at.point) +
                          " claims more element pairs than it holds");
     }
@@ -121,6 +122,31 @@ ResultRows PairReader::filteredChannelMatrix(const QueryIndices& at, const PathT
 
 const PathListBlock& PairReader::pathList(uint32_t point) {
     return loadedList(QueryIndices{point, 0, 0, 0}, false);
+}
+
+PathIdRead PairReader::pathIds(uint32_t point, std::string& file) {
+    if (point >= receiverPoints_) {
+        throwOutOfRange("receiver point", point, receiverPoints_);
+    }
+    const QString directory = QDir::cleanPath(QString::fromLocal8Bit(set_->directory));
+    file = pathIdFileNameIn(directory, entry_.kind, static_cast<uint16_t>(entry_.txSetId),
+                            entry_.singlePointIndex, static_cast<uint16_t>(entry_.rxSetId), point)
+               .toLocal8Bit()
+               .toStdString();
+    return readPathIdFile(file);
+}
+
+const std::map<uint16_t, double>& PairReader::inputPowerTable() {
+    if (!inputPowers_) {
+        inputPowers_ = inputPowerOf(reader_->wrapper().txAntenna());
+    }
+    return *inputPowers_;
+}
+
+double PairReader::inputPower(uint16_t instance) {
+    const auto& table = inputPowerTable();
+    const auto entry = table.find(instance);
+    return entry == table.end() ? std::nan("") : entry->second;
 }
 
 size_t PairReader::pathCountHint(const std::vector<uint32_t>& points) {

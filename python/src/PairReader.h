@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "FileError.h"
 #include "ResultSetFile.h"
+#include "app/export/PathIdFile.h"
 
 namespace rayfold::python {
 
@@ -66,6 +68,11 @@ class PairReader {
                                                      const tarvix::binary::PathTypeFilter& filter);
     // Every path of the point, loaded whole.
     const tarvix::binary::PathListBlock& pathList(uint32_t point);
+    // The point's ".p2m" path identifier file as the export reads it; file: its path.
+    rayfold::PathIdRead pathIds(uint32_t point, std::string& file);
+    // The instance's input power (W) from the transmitter antenna, the value the channel matrix
+    // query scales by; NaN where the antenna holds none.
+    double inputPower(uint16_t instance);
     // About how many paths the points hold, from the gaps between their lists' offsets: a size
     // to reserve, never a count to trust.
     size_t pathCountHint(const std::vector<uint32_t>& points);
@@ -84,6 +91,7 @@ class PairReader {
     KeptFile& fileOfPoint(const QueryIndices& at, uint64_t& offset, bool checkElements = true);
     const tarvix::binary::PathListBlock& loadedList(const QueryIndices& at,
                                                     bool checkElements = true);
+    const std::map<uint16_t, double>& inputPowerTable();
     // Why the reader's query failed, as the exception to throw.
     [[noreturn]] void throwQueryFailure(tarvix::binary::ResultType type, const QueryIndices& at);
 
@@ -93,6 +101,7 @@ class PairReader {
     tarvix::binary::DiagnosticLog diagnostics_;  // outlives the reader, which reports to it
     std::unique_ptr<tarvix::binary::PathDataReader> reader_;
     std::map<const tarvix::binary::BinaryStream*, KeptFile> kept_;
+    std::optional<std::map<uint16_t, double>> inputPowers_;  // read from the antenna once
     uint32_t receiverPoints_ = 0;
     uint16_t txElements_ = 0;
     uint16_t rxElements_ = 0;

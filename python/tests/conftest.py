@@ -17,6 +17,12 @@ SETS = {
               "--instances", "3", "--points", "7", "--points-per-file", "3"],
 }
 
+# Sets of the channel calls alone: an input power other than 1 W for instance 0 and none for
+# instance 1, and one point of the first pair without its .p2m file.
+CHANNEL_SETS = {
+    "input_power": ["--input-power", "0.5", "--missing-p2m", "0", "3"],
+}
+
 
 def generate(directory, options=()):
     subprocess.run([GENERATE, *options, str(directory)], check=True, stdout=subprocess.DEVNULL)
@@ -30,7 +36,7 @@ def generated(tmp_path_factory):
 
     def directory(name):
         if name not in made:
-            made[name] = generate(tmp_path_factory.mktemp(name), SETS[name])
+            made[name] = generate(tmp_path_factory.mktemp(name), {**SETS, **CHANNEL_SETS}[name])
         return made[name]
 
     return directory
@@ -40,6 +46,15 @@ def generated(tmp_path_factory):
 def fresh_set(tmp_path):
     """A generated set of the default layout that a test may damage."""
     return generate(tmp_path / "set")
+
+
+def offsets_table(data, points):
+    """Where a path file's point offsets start: the first offset points just past the table and
+    the trailer that follows it."""
+    for at in range(0, len(data) - 8):
+        if int.from_bytes(data[at:at + 8], "little") == at + 8 * points + 8:
+            return at
+    raise AssertionError("no offset table found")
 
 
 def reference_lines(*arguments, stdin=None):

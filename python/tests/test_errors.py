@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import rayfold
-from conftest import generate
+from conftest import generate, offsets_table
 
 PATHS = "paths.pair00.pts000004-000007.bin"  # points 4 to 7 of the first pair
 
@@ -21,6 +21,8 @@ def read_everything(directory):
             pair.paths(point)
             pair.cir(point)
             pair.channel_matrix(point)
+            pair.stats(point)
+            pair.frequency_response([0.0, 1e6], point)
 
 
 def remove(name):
@@ -110,15 +112,6 @@ def test_scrambled_bytes_raise_or_read(fresh_set, seed):
         read_everything(fresh_set)
     except (rayfold.Error, IndexError):
         pass
-
-
-def offsets_table(data, points):
-    """Where a path file's point offsets start: the first offset points just past the table and
-    the trailer that follows it."""
-    for at in range(0, len(data) - 8):
-        if int.from_bytes(data[at:at + 8], "little") == at + 8 * points + 8:
-            return at
-    raise AssertionError("no offset table found")
 
 
 def read_with_claimed_offsets(directory):

@@ -1,4 +1,5 @@
 // Writes a generated results directory: rayfold-generate [options] output_directory
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -39,7 +40,9 @@ const char kUsage[] =
     "  --form current|legacy|mixed\n"
     "  --compression plain|gzip|mixed\n"
     "  --seed N\n"
-    "  --missing-p2m PAIR POINT   leave out one identifier file (repeatable)\n";
+    "  --missing-p2m PAIR POINT   leave out one identifier file (repeatable)\n"
+    "  --input-power W[,W...]     the transmitter's input power (W) of the first instances;\n"
+    "                       later ones have none (default 1 W for every instance)\n";
 
 unsigned long number(int& k, int argc, char* argv[]) {
     if (++k >= argc) {
@@ -58,6 +61,25 @@ std::string_view word(int& k, int argc, char* argv[]) {
         throw std::invalid_argument(std::string("missing value after ") + argv[k - 1]);
     }
     return argv[k];
+}
+
+// "0.5,2": positive watts, one per instance.
+std::vector<double> powerList(int& k, int argc, char* argv[]) {
+    const std::string_view text = word(k, argc, argv);
+    std::vector<double> powers;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t end = std::min(text.find(',', begin), text.size());
+        const std::string item(text.substr(begin, end - begin));
+        char* stop = nullptr;
+        const double watts = std::strtod(item.c_str(), &stop);
+        if (item.empty() || *stop != '\0' || !(watts > 0.0)) {
+            throw std::invalid_argument("not a power in watts: " + item);
+        }
+        powers.push_back(watts);
+        begin = end + 1;
+    }
+    return powers;
 }
 
 // The generator draws each point's path count at random; fill every point up to exactly
@@ -142,6 +164,8 @@ int main(int argc, char* argv[]) {
                 const size_t pair = number(k, argc, argv);
                 options.missingPathIdFiles.insert(
                     {pair, static_cast<uint32_t>(number(k, argc, argv))});
+            } else if (arg == "--input-power") {
+                options.txInputPowers = powerList(k, argc, argv);
             } else if (arg == "--form") {
                 const std::string_view form = word(k, argc, argv);
                 options.forms = form == "legacy"  ? FileForms::Legacy
@@ -169,8 +193,8 @@ int main(int argc, char* argv[]) {
         if (pointToSet) {
             options.pairs.clear();
             for (unsigned long point = 0; point < txPoints; ++point) {
-                options.pairs.push_back(GeneratedPair{1, 1, 2, static_cast<int32_t>(point),
-                                                      options.receiverPoints, {}, {}, {}});
+                options.pairs.push_back(GeneratedPair{
+                    1, 1, 2, static_cast<int32_t>(point), options.receiverPoints, {}, {}, {}});
             }
         }
         if (files != 0) {
