@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "app/output/OutputForm.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/GzipChecks.h>
 
 namespace rayfold {
 
@@ -50,13 +52,23 @@ std::string localPath(const QString& path) {
     return path.toLocal8Bit().toStdString();
 }
 
-// The bytes of the path files the index lists for the entry's pair, as stored.
-uint64_t pairFileBytes(const ResultSet& set, const QString& directory, const PathFileEntry& entry) {
-    uint64_t bytes = 0;
+// The paths of the files the index lists for the entry's pair, as its readers open them.
+std::vector<std::string> pairPathFiles(const ResultSet& set, const PathFileEntry& entry) {
+    std::vector<std::string> files;
     for (const PathFileEntry& other : set.index.pathFiles) {
+        if (pairKeyOf(other) == pairKeyOf(entry)) {
+            files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
+        }
+    }
+    return files;
+}
+
+// The bytes of those files, as stored.
+uint64_t fileBytes(const std::vector<std::string>& files) {
+    uint64_t bytes = 0;
+    for (const std::string& path : files) {
         struct stat file {};
-        if (pairKeyOf(other) == pairKeyOf(entry) &&
-            ::stat(entryFileOf(directory, other).c_str(), &file) == 0) {
+        if (::stat(path.c_str(), &file) == 0) {
             bytes += static_cast<uint64_t>(file.st_size);
         }
     }
@@ -67,13 +79,8 @@ uint64_t pairFileBytes(const ResultSet& set, const QString& directory, const Pat
 // checks: each lane's reader then opens them without inflating them again, where otherwise every
 // lane would check every file of the pair, one after the other. A file that fails its check
 // here is checked again, and reported, by the first reader, as without this step.
-void checkPathFilesAtOnce(const ResultSet& set, const PathFileEntry& entry, unsigned threads) {
-    std::vector<std::string> files;
-    for (const PathFileEntry& other : set.index.pathFiles) {
-        if (pairKeyOf(other) == pairKeyOf(entry)) {
-            files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
-        }
-    }
+void checkPathFilesAtOnce(const ResultSet& set, const std::vector<std::string>& files,
+                          unsigned threads) {
     std::atomic<size_t> next{0};
     const auto checkFiles = [&] {
         for (size_t k = next++; k < files.size(); k = next++) {
@@ -169,10 +176,14 @@ EntryOutcome exportEntryInRanges(const ResultSet& set, const PathFileEntry& entr
     pair->load = set.load;
     pair->directory = directory;
     pair->entry = entry;
-    lanes = static_cast<unsigned>(std::clamp<uint64_t>(
-        pairFileBytes(set, directory, entry) / kBytesPerLane, 1, std::max(lanes, 1u)));
+    const std::vector<std::string> files = pairPathFiles(set, entry);
+    lanes = static_cast<unsigned>(
+        std::clamp<uint64_t>(fileBytes(files) / kBytesPerLane, 1, std::max(lanes, 1u)));
+    // The lanes' checks of the pair's files, with their windows, are kept until it is told.
+    std::optional<tarvix::binary::GzipChecks::WindowsKept> windowsKept;
     if (lanes > 1) {
-        checkPathFilesAtOnce(set, entry, lanes);
+        windowsKept.emplace(set.load->gzipChecks(), files);
+        checkPathFilesAtOnce(set, files, lanes);
     }
     auto shared = std::make_shared<LanesOfPair>(lanes, form.wantsPositions());
     const StopsWhenDone stops(shared->ranges);
