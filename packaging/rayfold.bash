@@ -15,6 +15,16 @@ _rayfold() {
         previous="${COMP_WORDS[COMP_CWORD - 2]}"
     fi
 
+    # After "--" every word is a results directory.
+    local i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ "${COMP_WORDS[i]}" == "--" ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+        fi
+    done
+
     case "$previous" in
         --format)
             mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
@@ -35,16 +45,6 @@ _rayfold() {
             return
             ;;
     esac
-
-    # After "--" every word is a results directory.
-    local i
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        if [[ "${COMP_WORDS[i]}" == "--" ]]; then
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-            return
-        fi
-    done
 
     if [[ "$cur" == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
