@@ -12,6 +12,7 @@ geographic coordinates in degrees.
 import enum
 
 from . import _core
+from ._version import __version__
 from ._diagnostics import Diagnostic, DiagnosticWarning, set_diagnostics
 from ._errors import (DamagedFileError, Error, FileError, MissingFileError, ProjectionError,
                       QueryError, UnreadableFileError)

@@ -1,5 +1,6 @@
 """Threads, diagnostics and the package as a whole."""
 
+import os
 import subprocess
 import sys
 import threading
@@ -8,6 +9,7 @@ import numpy as np
 import pytest
 
 import rayfold
+from conftest import generate
 
 
 def all_paths(pair):
@@ -77,3 +79,13 @@ def test_module_imports_in_a_fresh_interpreter():
             "assert 'hPa' in rayfold.atmosphere.refractive_index.__doc__; "
             "assert issubclass(rayfold.DamagedFileError, rayfold.Error)")
     subprocess.run([sys.executable, "-c", code], check=True)
+
+
+def test_version_is_the_command_lines(tmp_path):
+    # "rayfold - version: 1.0.0.0 (64-bit), r1": the number between "version: " and " (".
+    line = subprocess.run([os.environ["RAYFOLD_EXECUTABLE"], "--version"], capture_output=True,
+                          text=True, check=True).stdout
+    number = line.split("version: ", 1)[1].split(" (", 1)[0]
+    assert rayfold.__version__ == number
+    summary = rayfold.export([generate(tmp_path / "set")])
+    assert summary["version"].startswith(rayfold.__version__ + ".r")
