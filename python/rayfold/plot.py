@@ -261,7 +261,7 @@ def cdf(pairs, value="delay_spread_s", instance=0, tx_element=0, rx_element=0, a
     ax.set_title(f"CDF of the {q.label}: txEl{tx_element + 1:03d}.rxEl{rx_element + 1:03d}."
                  f"inst{instance + 1:03d}")
     ax.grid(True, alpha=0.3)
-    ax.legend(loc="lower right", fontsize="small")
+    ax.legend(loc="upper left", fontsize="small")
     return ax
 
 
