@@ -15,14 +15,9 @@ import pytest  # noqa: E402
 
 import rayfold  # noqa: E402
 import rayfold.plot as rplot  # noqa: E402
-from conftest import generate  # noqa: E402
-
-h5py = pytest.importorskip("h5py")
 
 SAMPLE = os.path.join(os.environ.get("RAYFOLD_SOURCE_DIR", ""), "examples", "sample")
 SETS = ["current", "mixed", "input_power"]
-# Path types the CIR and angle queries keep by default: specular, display, diffuse scattering.
-EXPORTED = [1, 3, 4]
 
 
 @pytest.fixture(autouse=True)
@@ -94,6 +89,7 @@ def test_every_stats_csv_column_is_a_value():
 
 
 def test_pair_names_and_transmitter_positions_are_those_of_paths_h5(generated, tmp_path):
+    h5py = pytest.importorskip("h5py")
     directory = generated("current")
     rayfold.export([directory], format="hdf5", output=tmp_path)
     [h5_file] = tmp_path.rglob("*.h5")
