@@ -276,7 +276,8 @@ may query different pairs at once (queries of one pair take turns).)")
         .def("transmitter_position", &transmitterPosition,
              "Position of the pair's single point in the local frame (x, y, z; m), its first "
              "transmit element, as paths.h5's tx_position: NaN for a monostatic pair, whose "
-             "transmitter is at each receiver point, and where the point has no location.")
+             "transmitter is at each receiver point, and where the point has no transmit "
+             "element (a many-to-point pair's receiver) or no location.")
         .def("__repr__", [](const PairReader& pair) {
             return "<rayfold.Pair tx_set=" + std::to_string(pair.txSet()) +
                    " rx_set=" + std::to_string(pair.rxSet()) +

@@ -80,7 +80,7 @@ class PairReader {
     // no location or its element no point.
     std::vector<double> receiverPositions();
     // The single point's position (x, y, z) as paths.h5 gives it: its first transmit element;
-    // NaN for a monostatic pair or a point without a location.
+    // NaN for a monostatic pair or a point without a transmit element or location.
     std::vector<double> transmitterPosition();
 
   private:
