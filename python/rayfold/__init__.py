@@ -41,6 +41,14 @@ def open(directory):  # noqa: A001 - the module's entry point, as in rayfold.ope
 
 
 open.__doc__ = _core.open.__doc__
+
+
+def __getattr__(name):
+    # rayfold.plot loads matplotlib's parts on first use, so rayfold works without it.
+    if name == "plot":
+        import importlib
+        return importlib.import_module(".plot", __name__)
+    raise AttributeError(f"module 'rayfold' has no attribute {name!r}")
 export = _core.export
 
 

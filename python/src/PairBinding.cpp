@@ -180,6 +180,11 @@ py::array_t<double> receiverPositions(PairReader& pair) {
     return arrayOwning(std::move(xyz), {points, py::ssize_t{3}});
 }
 
+py::array_t<double> transmitterPosition(PairReader& pair) {
+    std::vector<double> xyz = onPair(pair, [&] { return pair.transmitterPosition(); });
+    return arrayOwning(std::move(xyz), {py::ssize_t{3}});
+}
+
 const char kCirDoc[] = R"(Complex impulse response of one receiver point.
 
 Arguments: point (receiver point index, from 0), tx_element, rx_element, instance (indices from
@@ -268,6 +273,11 @@ may query different pairs at once (queries of one pair take turns).)")
         .def("receiver_positions", &receiverPositions,
              "Position of every receiver point in the local frame (x east, y north, z up; m), "
              "an array of shape (receiver_points, 3); NaN where a point has no location.")
+        .def("transmitter_position", &transmitterPosition,
+             "Position of the pair's single point in the local frame (x, y, z; m), its first "
+             "transmit element, as paths.h5's tx_position: NaN for a monostatic pair, whose "
+             "transmitter is at each receiver point, and where the point has no transmit "
+             "element (a many-to-point pair's receiver) or no location.")
         .def("__repr__", [](const PairReader& pair) {
             return "<rayfold.Pair tx_set=" + std::to_string(pair.txSet()) +
                    " rx_set=" + std::to_string(pair.rxSet()) +

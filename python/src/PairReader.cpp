@@ -250,27 +250,43 @@ void PairReader::throwQueryFailure(ResultType type, const QueryIndices& at) {
                      " failed at point " + std::to_string(at.point));
 }
 
+// The first element's point in the local frame, into out[0..2]; left as it is when there is
+// none or it does not project.
+void PairReader::elementPosition(const std::vector<tarvix::binary::TxRxElement>& elements,
+                                 double* out) {
+    if (elements.empty() || !elements.front().gPoint) {
+        return;
+    }
+    tarvix::binary::BinaryOutputFileWrapper& wrapper = reader_->wrapper();
+    const tarvix::binary::GeoPoint& where = *elements.front().gPoint;
+    int8_t zone = 0;
+    tarvix::GCTP::Transform* utm =
+        tarvix::binary::utmZoneOf(&where, zone) ? &wrapper.utmTransformFor(zone) : nullptr;
+    double xyz[3];
+    if (where.toCartesian(wrapper.projection(), utm, xyz[0], xyz[1], xyz[2])) {
+        std::copy(xyz, xyz + 3, out);
+    }
+}
+
 std::vector<double> PairReader::receiverPositions() {
     tarvix::binary::BinaryOutputFileWrapper& wrapper = reader_->wrapper();
     std::vector<double> xyz(size_t{receiverPoints_} * 3, std::nan(""));
     for (uint32_t point = 0; point < receiverPoints_; ++point) {
         const tarvix::binary::StationaryLocation* location = wrapper.locationOfPoint(point);
-        if (location == nullptr) {
-            continue;
+        if (location != nullptr) {
+            elementPosition(
+                location->rxElements.empty() ? location->txElements : location->rxElements,
+                &xyz[size_t{point} * 3]);
         }
-        const auto& elements =
-            location->rxElements.empty() ? location->txElements : location->rxElements;
-        if (elements.empty() || !elements.front().gPoint) {
-            continue;
-        }
-        const tarvix::binary::GeoPoint& where = *elements.front().gPoint;
-        int8_t zone = 0;
-        tarvix::GCTP::Transform* utm =
-            tarvix::binary::utmZoneOf(&where, zone) ? &wrapper.utmTransformFor(zone) : nullptr;
-        double* out = &xyz[size_t{point} * 3];
-        if (!where.toCartesian(wrapper.projection(), utm, out[0], out[1], out[2])) {
-            out[0] = out[1] = out[2] = std::nan("");
-        }
+    }
+    return xyz;
+}
+
+std::vector<double> PairReader::transmitterPosition() {
+    std::vector<double> xyz(3, std::nan(""));
+    // A monostatic pair has no single point: its transmitter is at each receiver point.
+    if (const auto* single = reader_->wrapper().singlePointLocation()) {
+        elementPosition(single->txElements, xyz.data());
     }
     return xyz;
 }

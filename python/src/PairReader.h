@@ -79,6 +79,9 @@ class PairReader {
     // One position (x, y, z, metres, local frame) per receiver point; NaN where the point has
     // no location or its element no point.
     std::vector<double> receiverPositions();
+    // The single point's position (x, y, z) as paths.h5 gives it: its first transmit element;
+    // NaN for a monostatic pair or a point without a transmit element or location.
+    std::vector<double> transmitterPosition();
 
   private:
     struct KeptFile {
@@ -92,6 +95,7 @@ class PairReader {
     const tarvix::binary::PathListBlock& loadedList(const QueryIndices& at,
                                                     bool checkElements = true);
     const std::map<uint16_t, double>& inputPowerTable();
+    void elementPosition(const std::vector<tarvix::binary::TxRxElement>& elements, double* out);
     // Why the reader's query failed, as the exception to throw.
     [[noreturn]] void throwQueryFailure(tarvix::binary::ResultType type, const QueryIndices& at);
 
