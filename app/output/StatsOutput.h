@@ -23,18 +23,25 @@ class StatsOutput {
     // Creates the temporary file and writes the header line.
     bool open();
     // A form for one pair's rows, to be walked on any thread.
-    static std::unique_ptr<StatsPairOutput> pairOutput();
-    bool append(std::string_view rows);
+    std::unique_ptr<StatsPairOutput> pairOutput() const;
+    // Appends the rows of a pair, in the order pairs are to be in the file.
+    bool append(SpilledRows& rows);
+    // A failure elsewhere (a pair's rows could not be held): the file is not committed.
+    void fail(const std::string& why);
     // False (and stats.csv unchanged) after any failure.
     bool commit();
 
     const std::string& filePath() const { return file_.targetPath(); }
     // Why the first failure happened, in plain words; empty while all went well.
-    const std::string& failure() const { return file_.failure(); }
+    const std::string& failure() const;
     uint64_t bytesWritten() const { return bytes_; }
 
   private:
+    bool write(std::string_view bytes);
+
+    std::string directory_;
     SafeFile file_;
+    std::string failure_;
     uint64_t bytes_ = 0;
 };
 

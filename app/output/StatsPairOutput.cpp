@@ -59,8 +59,13 @@ bool StatsPairOutput::writeCombination(const Combination& combination,
     const tarvix::channel::ChannelStatistics statistics = tarvix::channel::channelStatistics(
         paths_, inputPowerOf(combination.instance),
         combination.interactionsRead ? InteractionStrings::Read : InteractionStrings::Missing);
-    appendStatsRow(rows_, pairName_, combination, position_, statistics);
-    return true;
+    appendStatsRow(rows_.text(), pairName_, combination, position_, statistics);
+    return rows_.held();
+}
+
+bool StatsPairOutput::endPair() {
+    ended_ = true;
+    return rows_.failure().empty();
 }
 
 }  // namespace rayfold
