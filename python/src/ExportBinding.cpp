@@ -68,6 +68,30 @@ OutputFormat formatOf(const std::string& format) {
     return OutputFormat::Csv;
 }
 
+// A whole number (a numpy integer too); one too large for 64 bits is out of range all the same.
+int64_t subcarrierCountOf(const py::object& subcarriers) {
+    if (PyBool_Check(subcarriers.ptr()) || !PyIndex_Check(subcarriers.ptr())) {
+        throw py::type_error("subcarriers is a whole number");
+    }
+    try {
+        return subcarriers.cast<int64_t>();
+    } catch (const py::cast_error&) {
+        return -1;
+    }
+}
+
+// A real number of Hz: a Python or numpy float or integer, never a text.
+double spacingOf(const py::object& spacing) {
+    if (PyBool_Check(spacing.ptr()) || !PyNumber_Check(spacing.ptr())) {
+        throw py::type_error("spacing is a number of Hz");
+    }
+    try {
+        return spacing.cast<double>();
+    } catch (const py::cast_error&) {
+        throw py::type_error("spacing is a number of Hz");
+    }
+}
+
 // subcarriers and spacing: both, and only, with format="channels".
 void applyGrid(const py::object& subcarriers, const py::object& spacing, RunOptions& options) {
     const bool channels = options.format == OutputFormat::Channels;
@@ -80,11 +104,11 @@ void applyGrid(const py::object& subcarriers, const py::object& spacing, RunOpti
     if (subcarriers.is_none() || spacing.is_none()) {
         throw py::value_error("format='channels' needs subcarriers and spacing");
     }
-    const int64_t count = subcarriers.cast<int64_t>();
+    const int64_t count = subcarrierCountOf(subcarriers);
     if (!validSubcarrierCount(count)) {
         throw py::value_error("subcarriers is a whole number from 1 to 65536");
     }
-    const double hertz = spacing.cast<double>();
+    const double hertz = spacingOf(spacing);
     if (!validSubcarrierSpacing(hertz)) {
         throw py::value_error("spacing is a finite subcarrier spacing in Hz above 0");
     }

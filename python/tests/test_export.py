@@ -210,7 +210,16 @@ def test_stats_export_of_a_hand_made_point(tmp_path):
     {"format": "channels", "subcarriers": 64, "spacing": 0.0},
     {"format": "channels", "subcarriers": 64, "spacing": -1.0},
     {"format": "channels", "subcarriers": 64, "spacing": float("inf")},
-    {"format": "channels", "subcarriers": 64, "spacing": float("nan")}])
+    {"format": "channels", "subcarriers": 64, "spacing": float("nan")},
+    {"format": "channels", "subcarriers": 2 ** 70, "spacing": 15e3}])
 def test_bad_subcarrier_grids_are_value_errors(tmp_path, arguments):
     with pytest.raises(ValueError):
         rayfold.export([tmp_path], **arguments)
+
+
+@pytest.mark.parametrize("arguments", [
+    {"subcarriers": 64.0, "spacing": 15e3}, {"subcarriers": True, "spacing": 15e3},
+    {"subcarriers": 64, "spacing": "15e3"}])
+def test_subcarrier_grids_of_other_types_are_type_errors(tmp_path, arguments):
+    with pytest.raises(TypeError):
+        rayfold.export([tmp_path], format="channels", **arguments)
