@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -355,6 +356,34 @@ TEST_F(StatsExport, PairThatCannotBeReadIsNamedAndTheOthersWritten) {
     EXPECT_EQ(errors[1].toObject()["file"].toString().toStdString(), directory + "/stats.csv");
     EXPECT_EQ(errors[1].toObject()["reason"].toString().toStdString(),
               "holds no rows of pair " + missing);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory where stats.csv goes: the file cannot be written, nothing is left behind, and the
+// directory fails with the reason.
+TEST_F(StatsExport, FileThatCannotBeWrittenFailsTheDirectory) {
+    const std::string directory = makeDir("blocked");
+    ResultSetGenerator(handSet()).write(directory);
+    fs::create_directory(directory + "/stats.csv");
+    std::set<std::string> before;
+    for (const auto& item : fs::directory_iterator(directory)) {
+        before.insert(item.path().filename().string());
+    }
+    const rayfold::test::Outcome run = runRayfold({"--format", "stats", directory});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("  Error: Unable to write stats file: " + directory + "/stats.csv\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("rayfold: " + directory + "/stats.csv: "), std::string::npos);
+    std::set<std::string> after;
+    for (const auto& item : fs::directory_iterator(directory)) {
+        after.insert(item.path().filename().string());
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(directory + "/stats.csv"));
 }
 
 }  // namespace
