@@ -224,38 +224,57 @@ TEST_F(StatsExport, RowsAreTheHandCalculatedStatistics) {
     }
 }
 
-// The rows of every pair and point of the generated sets, the same bytes on any number of
-// workers and into an output folder.
+// Every combination of every point has its row, the same bytes on any number of workers, into an
+// output folder, with a large pair walked in ranges on several readers (empty combinations
+// passing through the ranges' held rows), points without ".p2m" files and points skipped with
+// an error inside the ranges.
 TEST_F(StatsExport, EveryCombinationOnceWhateverTheWorkers) {
     GeneratorOptions options;
-    options.receiverPoints = 700;
-    options.pointsPerFile = 100;
-    options.maxPathsPerPoint = 3;
+    options.pairs = {{1, 1, 2, 0, 5000, {}, {}, {}}, {8, 3, 3, 0, 300, {}, {}, {}}};
+    options.pointsPerFile = 5000;
+    options.rxElements = 1;
+    options.seed = 41;
+    options.missingPathIdFiles = {{0, 0}, {0, 1999}, {0, 4999}, {1, 30}};
+    const ResultSetGenerator plain(options);
+    options.pathIdText = [&plain](size_t pair, uint32_t point) -> std::optional<std::string> {
+        if (pair == 0 && (point == 257 || point == 3333)) {
+            return plain.pathIdText(pair, point).value_or("") + "\n4294967281 Tx-X-Rx\n";
+        }
+        return plain.pathIdText(pair, point);
+    };
     const ResultSetGenerator generator(options);
     const std::string directory = makeDir("set");
     generator.write(directory);
-    ASSERT_EQ(runRayfold({"--format", "stats", "-j", "1", directory}).status, 0);
-    const std::string one = rayfold::test::readText(directory + "/stats.csv");
+    const rayfold::test::Outcome one = runRayfold({"--format", "stats", "-j", "1", directory});
+    ASSERT_EQ(one.status, 1) << one.err;
+    const std::string rows = rayfold::test::readText(directory + "/stats.csv");
     const rayfold::test::Outcome many =
-        runRayfold({"--format", "stats", "-j", "8", "-q", "-o", path("out"), directory});
-    ASSERT_EQ(many.status, 0) << many.out;
-    EXPECT_EQ(rayfold::test::readText(path("out/set/stats.csv")), one);
-    EXPECT_EQ(many.out.find("Writing stats file"), std::string::npos);
+        runRayfold({"--format", "stats", "-j", "8", "-o", path("out"), directory});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(rayfold::test::readText(path("out/set/stats.csv")), rows);
+    const rayfold::test::Outcome quiet = runRayfold({"--format", "stats", "-q", directory});
+    EXPECT_EQ(quiet.out.find("Writing stats file"), std::string::npos);
+    EXPECT_NE(quiet.out.find("    Error: "), std::string::npos);
 
-    std::map<std::string, size_t> rows;
-    for (const std::string& line : linesOf(one)) {
-        ++rows[fieldsOf(line).front()];
+    std::map<std::string, size_t> perPair;
+    std::map<std::string, size_t> losOfMissing;  // the points without ".p2m": -1 alone
+    size_t empty = 0;
+    for (const std::string& line : linesOf(rows)) {
+        const std::vector<std::string> fields = fieldsOf(line);
+        ++perPair[fields[0]];
+        empty += fields[8] == "0" ? 1 : 0;
+        if (fields[0] == "txSet001.txPt001.rxSet002" &&
+            (fields[1] == "1" || fields[1] == "2000" || fields[1] == "5000")) {
+            ++losOfMissing[fields[21]];
+        }
     }
-    const char* const names[] = {"txSet001.txPt001.rxSet002", "txSet001.txPt005.rxSet002",
-                                 "txSet003.txPt001.rxSet003", "txSet005.txPt001.rxSet004"};
-    ASSERT_EQ(generator.pairCount(), 4u);
-    for (size_t p = 0; p < generator.pairCount(); ++p) {
-        EXPECT_EQ(rows[names[p]], size_t{generator.pairs()[p].receiverPoints} *
-                                      generator.txElements(p) * generator.rxElements(p) *
-                                      generator.instances(p))
-            << names[p];
-    }
-    EXPECT_EQ(rows["pair"], 1u);
+    EXPECT_GT(empty, 0u);
+    EXPECT_EQ(losOfMissing, (std::map<std::string, size_t>{{"-1", 3 * 4}}));
+    // 2 x 1 elements and 2 instances; the two points skipped with an error have no rows.
+    EXPECT_EQ(perPair, (std::map<std::string, size_t>{{"pair", 1},
+                                                      {"txSet001.txPt001.rxSet002", 4998 * 4},
+                                                      {"txSet003.txPt001.rxSet003", 300 * 4}}));
 }
 
 QJsonObject summaryOf(const std::string& file) {
