@@ -21,4 +21,9 @@ inline double radiansToDegrees(double radians) {
     return radians * 57.29577951308232;
 }
 
+// Its inverse, for angles read back from exported degrees.
+inline double degreesToRadians(double degrees) {
+    return degrees / 57.29577951308232;
+}
+
 }  // namespace tarvix::channel

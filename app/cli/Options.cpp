@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "app/run/ChannelGrid.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/WorkPlan.h"
 
@@ -36,7 +37,17 @@ const OptionText kOptions[] = {
      "FORMAT",
      "The form of the paths: csv, one CSV file per receiver point, transmitter element, "
      "receiver element and instance; hdf5, one file paths.h5 per results directory (schema "
-     "rayfold-paths/1), each pair once. Default: csv."},
+     "rayfold-paths/1), each pair once; stats, one file stats.csv per results directory, a row "
+     "of channel statistics per combination of every pair; channels, one file channels.h5 per "
+     "results directory, the frequency responses over the subcarriers of --subcarriers and "
+     "--spacing. Default: csv."},
+    {{"subcarriers"},
+     "N",
+     "With --format channels (which needs it): N subcarriers (1 to 65536), at offsets "
+     "(k - floor(N/2)) x spacing from the carrier."},
+    {{"spacing"},
+     "HZ",
+     "With --format channels (which needs it): the subcarrier spacing in Hz (above 0)."},
     {{"o", "output"},
      "DIR",
      "Write the files of each results directory to DIR/NAME, NAME being the directory's own "
@@ -175,6 +186,64 @@ bool workOptions(const QCommandLineParser& parser, RunOptions& run, std::string&
     return true;
 }
 
+bool formatOption(const QCommandLineParser& parser, RunOptions& run, std::string& why) {
+    QString format;
+    if (!singleValue(parser, QStringLiteral("format"), format, why)) {
+        return false;
+    }
+    if (format == QLatin1String("hdf5")) {
+        run.format = OutputFormat::Hdf5;
+    } else if (format == QLatin1String("stats")) {
+        run.format = OutputFormat::Stats;
+    } else if (format == QLatin1String("channels")) {
+        run.format = OutputFormat::Channels;
+    } else if (!format.isEmpty() && format != QLatin1String("csv")) {
+        why = "option '--format' takes csv, hdf5, stats or channels, not '" +
+              format.toLocal8Bit().toStdString() + "'";
+        return false;
+    }
+    return true;
+}
+
+// --subcarriers and --spacing: given together, and only with --format channels.
+bool gridOptions(const QCommandLineParser& parser, RunOptions& run, std::string& why) {
+    QString count;
+    QString spacing;
+    if (!singleValue(parser, QStringLiteral("subcarriers"), count, why) ||
+        !singleValue(parser, QStringLiteral("spacing"), spacing, why)) {
+        return false;
+    }
+    const bool channels = run.format == OutputFormat::Channels;
+    if (!channels && (!count.isEmpty() || !spacing.isEmpty())) {
+        why = std::string("option '--") + (count.isEmpty() ? "spacing" : "subcarriers") +
+              "' needs '--format channels'";
+        return false;
+    }
+    if (!channels) {
+        return true;
+    }
+    if (count.isEmpty() || spacing.isEmpty()) {
+        why = "option '--format channels' needs '--subcarriers' and '--spacing'";
+        return false;
+    }
+    bool number = false;
+    const qlonglong subcarriers = count.toLongLong(&number);
+    if (!number || !validSubcarrierCount(subcarriers)) {
+        why = "option '--subcarriers' needs a number of subcarriers from 1 to 65536, not '" +
+              count.toLocal8Bit().toStdString() + "'";
+        return false;
+    }
+    const double hertz = spacing.toDouble(&number);
+    if (!number || !validSubcarrierSpacing(hertz)) {
+        why = "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not '" +
+              spacing.toLocal8Bit().toStdString() + "'";
+        return false;
+    }
+    run.subcarriers = static_cast<uint32_t>(subcarriers);
+    run.subcarrierSpacingHz = hertz;
+    return true;
+}
+
 CommandLine runRequest(const QCommandLineParser& parser) {
     CommandLine line;
     line.action = CommandLine::Action::Run;
@@ -195,15 +264,8 @@ CommandLine runRequest(const QCommandLineParser& parser) {
     if (!workOptions(parser, line.run, why)) {
         return usageError(why);
     }
-    QString format;
-    if (!singleValue(parser, QStringLiteral("format"), format, why)) {
+    if (!formatOption(parser, line.run, why) || !gridOptions(parser, line.run, why)) {
         return usageError(why);
-    }
-    if (format == QLatin1String("hdf5")) {
-        line.run.format = OutputFormat::Hdf5;
-    } else if (!format.isEmpty() && format != QLatin1String("csv")) {
-        return usageError("option '--format' takes csv or hdf5, not '" +
-                          format.toLocal8Bit().toStdString() + "'");
     }
     for (const QString& directory : parser.positionalArguments()) {
         line.directories.push_back(directory.toLocal8Bit().toStdString());

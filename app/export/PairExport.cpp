@@ -14,6 +14,7 @@
 #include <rayfold/binary/BinaryFileHeader.h>
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/PathDataReader.h>
+#include <rayfold/binary/PathResults.h>
 #include <rayfold/gctp/Exception.h>
 
 namespace rayfold {
@@ -131,6 +132,7 @@ PairDescription describePair(const tarvix::binary::PathFileEntry& entry, PathDat
     pair.rxElements = reader.rxElementCount();
     pair.instances = reader.instanceCount();
     pair.receiverPoints = reader.receiverPointCount();
+    pair.inputPowers = reader.wrapper().txAntenna().inputPower;
     return pair;
 }
 
@@ -176,7 +178,8 @@ QString PairExport::pathIdFileName(uint32_t point) const {
                             pair_.txPoint, static_cast<uint16_t>(pair_.rxSetId), point);
 }
 
-std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources) {
+std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sources,
+                                               bool& fileRead) {
     PathIdRead read;
     if (lookahead_) {
         read = lookahead_->take(point, sources.pathIds);
@@ -184,6 +187,7 @@ std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sou
         sources.pathIds = absoluteLocal(pathIdFileName(point));
         read = readPathIdFile(sources.pathIds);
     }
+    fileRead = read.outcome == PathIdRead::Outcome::Read;
     if (read.outcome != PathIdRead::Outcome::Read) {
         messages_.line(MessageKind::Warning,
                        "    Warning: Path ids file " +
@@ -216,7 +220,8 @@ bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
     form.receiverPosition(
         point, location ? localPositionOf(wrapper, location->rxElements) : unknownPosition());
     PointSources sources;
-    const std::vector<PathIdEntry> ids = pathIdsOf(point, sources);
+    bool idsRead = false;
+    const std::vector<PathIdEntry> ids = pathIdsOf(point, sources, idsRead);
     sources.pathResults = pathResultsOf(point);
     // Combinations the point's own file lacks cannot be read; a damaged header of the pair's
     // first file may claim billions of them, so they are said once for the point.
@@ -235,14 +240,15 @@ bool PairExport::exportPoint(uint32_t point, OutputForm& form) {
     // Without paths and identifiers no combination writes a file or a line.
     if (ids.empty() &&
         reader_.pointHoldsNoPaths(point, held.txElements, held.rxElements, held.instances)) {
-        return true;
+        return !form.wantsEmptyCombinations() || tellEmptyPoint(point, held, idsRead, form);
     }
     bool written = true;
     bool first = true;
     for (uint16_t e = 0; e < held.txElements; ++e) {
         for (uint16_t f = 0; f < held.rxElements; ++f) {
             for (uint16_t i = 0; i < held.instances; ++i) {
-                if (!exportCombination({point, e, f, i}, first, ids, sources, form, written)) {
+                const Combination combination{point, e, f, i, idsRead};
+                if (!exportCombination(combination, first, ids, sources, form, written)) {
                     return written;
                 }
                 first = false;
@@ -261,10 +267,31 @@ bool PairExport::exportCombination(const Combination& combination, bool firstOfP
         ++report_.combinationsSkipped;
         return !isPointFault(fault, firstOfPoint);
     }
-    if (!records_.empty()) {
-        written = form.writeCombination(combination, records_) && written;
+    if (!records_.empty() || form.wantsEmptyCombinations()) {
+        Combination told = combination;
+        // Strings that list none of the point's paths say nothing of its line of sight.
+        told.interactionsRead = combination.interactionsRead && (!ids.empty() || records_.empty());
+        written = form.writeCombination(told, records_) && written;
     }
     return true;
+}
+
+bool PairExport::tellEmptyPoint(uint32_t point, const ElementCounts& held, bool idsRead,
+                                OutputForm& form) {
+    // Without a record nothing proves the header's counts: a damaged one may claim billions.
+    const uint64_t combinations = uint64_t{held.txElements} * held.rxElements * held.instances;
+    if (combinations > tarvix::binary::kMaxUnprovenElementPairs) {
+        return true;
+    }
+    bool written = true;
+    for (uint16_t e = 0; e < held.txElements; ++e) {
+        for (uint16_t f = 0; f < held.rxElements; ++f) {
+            for (uint16_t i = 0; i < held.instances; ++i) {
+                written = form.writeCombination({point, e, f, i, idsRead}, {}) && written;
+            }
+        }
+    }
+    return written;
 }
 
 }  // namespace rayfold

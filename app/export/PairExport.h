@@ -72,11 +72,14 @@ class PairExport {
 
   private:
     QString pathIdFileName(uint32_t point) const;
-    std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources);
+    // fileRead: whether the point's ".p2m" file was read.
+    std::vector<PathIdEntry> pathIdsOf(uint32_t point, PointSources& sources, bool& fileRead);
     std::string pathResultsOf(uint32_t point) const;
     // The pair's counts, capped by those of the file holding the point.
     ElementCounts heldCounts(uint32_t point) const;
     bool exportPoint(uint32_t point, OutputForm& form);
+    // A point without paths to a form that wants its empty combinations.
+    bool tellEmptyPoint(uint32_t point, const ElementCounts& held, bool idsRead, OutputForm& form);
     // False (and the rest of the point skipped) after a fault of the point.
     bool exportCombination(const Combination& combination, bool firstOfPoint,
                            const std::vector<PathIdEntry>& ids, const PointSources& sources,

@@ -173,7 +173,7 @@ AssemblyFault assemblePathRecords(tarvix::binary::PathDataReader& reader,
     thread_local ResultRows angleRows;
     records.clear();
     Assembly check(combination, sources, messages);
-    const auto [p, e, f, i] = combination;
+    const auto [p, e, f, i, strings] = combination;
     if (!reader.queryPathData(cirRows, ResultType::Cir, p, e, f, i)) {
         return check.unreadable(AssemblyFault::CirUnreadable, "CIR", reader.lastFailure());
     }

@@ -51,11 +51,15 @@ size_t HeldRows::bytes() const {
 
 bool HeldRows::tellTo(OutputForm& form) const {
     bool written = true;
+    const bool empties = form.wantsEmptyCombinations();
     std::vector<PathRecord> records;
     size_t next = 0;
     for (const Step& step : steps_) {
         if (step.rows == Step::kPosition) {
             form.receiverPosition(step.combination.rxPoint, step.position);
+            continue;
+        }
+        if (step.rows == 0 && !empties) {
             continue;
         }
         records.resize(step.rows);

@@ -21,6 +21,9 @@ class HeldRows : public OutputForm {
 
     bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
     bool wantsPositions() const override { return wantsPositions_; }
+    // Which form the rows are told to is not known here: tellTo drops the empty combinations
+    // of one that does not want them.
+    bool wantsEmptyCombinations() const override { return true; }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;

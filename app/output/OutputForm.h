@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace rayfold {
 
@@ -29,6 +30,8 @@ struct PairDescription {
     uint16_t rxElements = 0;
     uint16_t instances = 0;
     uint32_t receiverPoints = 0;
+    // W by instance, from the transmitter antenna; shorter where it holds none.
+    std::vector<double> inputPowers;
 };
 
 // One CSV file's worth of paths: receiver point, elements and instance, counted from 0.
@@ -37,6 +40,8 @@ struct Combination {
     uint16_t txElement = 0;
     uint16_t rxElement = 0;
     uint16_t instance = 0;
+    // The point's ".p2m" file was read and pairs with its paths: line of sight is known.
+    bool interactionsRead = false;
 };
 
 // A position in the result set's local frame (metres); NaN where it is unknown.
@@ -59,6 +64,9 @@ class OutputForm {
     // and passes an unknown position to receiverPosition.
     virtual bool wantsPositions() const { return true; }
     virtual void receiverPosition(uint32_t rxPoint, const LocalPosition& position) = 0;
+    // True when the form takes every combination the point's file holds, those without records
+    // included (with none); else it is given only those with records.
+    virtual bool wantsEmptyCombinations() const { return false; }
     virtual bool writeCombination(const Combination& combination,
                                   std::span<const PathRecord> records) = 0;
     virtual bool endPair() = 0;

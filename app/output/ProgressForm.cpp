@@ -21,7 +21,7 @@ void ProgressForm::receiverPosition(uint32_t rxPoint, const LocalPosition& posit
 bool ProgressForm::writeCombination(const Combination& combination,
                                     std::span<const PathRecord> records) {
     const bool written = next_.writeCombination(combination, records);
-    if (written) {
+    if (written && !records.empty()) {
         progress_.fileWritten();
     }
     return written;

@@ -17,6 +17,7 @@ class ProgressForm : public OutputForm {
 
     bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
     bool wantsPositions() const override { return next_.wantsPositions(); }
+    bool wantsEmptyCombinations() const override { return next_.wantsEmptyCombinations(); }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;

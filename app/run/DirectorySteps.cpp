@@ -9,7 +9,9 @@
 #include "app/base/CurrentFailure.h"
 #include "app/base/FileErrors.h"
 #include "app/export/CsvExport.h"
+#include "app/export/DirectoryMessages.h"
 #include "app/export/Hdf5Export.h"
+#include "app/export/StatsExport.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/WorkPlan.h"
 
@@ -50,15 +52,37 @@ bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report
 
 bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,
                   DirectoryReport& report, RunProgress& progress) {
-    return options.format == OutputFormat::Hdf5
-               ? exportResultSetHdf5(set, messages, report, progress, workersOf(options))
-               : exportResultSet(set, messages, report, progress);
+    switch (options.format) {
+        case OutputFormat::Hdf5:
+            return exportResultSetHdf5(set, messages, report, progress, workersOf(options));
+        case OutputFormat::Stats:
+            return exportResultSetStats(set, messages, report, progress, workersOf(options));
+        case OutputFormat::Channels:
+            // Not yet available: the directory fails with its reason and unwritable line.
+            DirectoryMessages(messages, report)
+                .directoryFailure({report.directory, "the channels form is not available yet"});
+            report.exported = false;
+            return false;
+        case OutputFormat::Csv:
+            break;
+    }
+    return exportResultSet(set, messages, report, progress);
 }
 
 std::string unwritableLine(const RunOptions& options, const std::string& directory) {
-    return std::string("  Error: Unable to write ") +
-           (options.format == OutputFormat::Hdf5 ? "HDF5 file" : "CSV files") +
-           " for: " + directory;
+    const char* what = "CSV files";
+    switch (options.format) {
+        case OutputFormat::Hdf5:
+        case OutputFormat::Channels:
+            what = "HDF5 file";
+            break;
+        case OutputFormat::Stats:
+            what = "stats file";
+            break;
+        case OutputFormat::Csv:
+            break;
+    }
+    return std::string("  Error: Unable to write ") + what + " for: " + directory;
 }
 
 }  // namespace rayfold

@@ -5,8 +5,9 @@
 
 namespace rayfold {
 
-// The form the paths are written in: CSV files, or one HDF5 file per results directory.
-enum class OutputFormat { Csv, Hdf5 };
+// The form the paths are written in: CSV files, or per results directory one HDF5 file of the
+// paths, one CSV file of their statistics, or one HDF5 file of the frequency responses.
+enum class OutputFormat { Csv, Hdf5, Stats, Channels };
 
 // What a run is asked to do beyond its list of directories, whoever parsed it.
 struct RunOptions {
@@ -19,6 +20,9 @@ struct RunOptions {
     // Export only part shardIndex (1..shardCount) of the work; 1 of 1 is all of it.
     uint32_t shardIndex = 1;
     uint32_t shardCount = 1;
+    // The channels form's OFDM grid: subcarriers (1 to 65536) spaced subcarrierSpacingHz apart.
+    uint32_t subcarriers = 0;
+    double subcarrierSpacingHz = 0;
 };
 
 }  // namespace rayfold

@@ -8,6 +8,7 @@
 
 #include "Bindings.h"
 #include "app/cli/Summary.h"
+#include "app/run/ChannelGrid.h"
 #include "app/run/Run.h"
 
 namespace py = pybind11;
@@ -55,10 +56,64 @@ OutputFormat formatOf(const std::string& format) {
     if (format == "hdf5") {
         return OutputFormat::Hdf5;
     }
+    if (format == "stats") {
+        return OutputFormat::Stats;
+    }
+    if (format == "channels") {
+        return OutputFormat::Channels;
+    }
     if (format != "csv") {
-        throw py::value_error("format is 'csv' or 'hdf5'");
+        throw py::value_error("format is 'csv', 'hdf5', 'stats' or 'channels'");
     }
     return OutputFormat::Csv;
+}
+
+// A whole number (a numpy integer too); one too large for 64 bits is out of range all the same.
+int64_t subcarrierCountOf(const py::object& subcarriers) {
+    if (PyBool_Check(subcarriers.ptr()) || !PyIndex_Check(subcarriers.ptr())) {
+        throw py::type_error("subcarriers is a whole number");
+    }
+    try {
+        return subcarriers.cast<int64_t>();
+    } catch (const py::cast_error&) {
+        return -1;
+    }
+}
+
+// A real number of Hz: a Python or numpy float or integer, never a text.
+double spacingOf(const py::object& spacing) {
+    if (PyBool_Check(spacing.ptr()) || !PyNumber_Check(spacing.ptr())) {
+        throw py::type_error("spacing is a number of Hz");
+    }
+    try {
+        return spacing.cast<double>();
+    } catch (const py::cast_error&) {
+        throw py::type_error("spacing is a number of Hz");
+    }
+}
+
+// subcarriers and spacing: both, and only, with format="channels".
+void applyGrid(const py::object& subcarriers, const py::object& spacing, RunOptions& options) {
+    const bool channels = options.format == OutputFormat::Channels;
+    if (!channels && (!subcarriers.is_none() || !spacing.is_none())) {
+        throw py::value_error("subcarriers and spacing are for format='channels' only");
+    }
+    if (!channels) {
+        return;
+    }
+    if (subcarriers.is_none() || spacing.is_none()) {
+        throw py::value_error("format='channels' needs subcarriers and spacing");
+    }
+    const int64_t count = subcarrierCountOf(subcarriers);
+    if (!validSubcarrierCount(count)) {
+        throw py::value_error("subcarriers is a whole number from 1 to 65536");
+    }
+    const double hertz = spacingOf(spacing);
+    if (!validSubcarrierSpacing(hertz)) {
+        throw py::value_error("spacing is a finite subcarrier spacing in Hz above 0");
+    }
+    options.subcarriers = static_cast<uint32_t>(count);
+    options.subcarrierSpacingHz = hertz;
 }
 
 // None: as many workers as the cores the process may run on.
@@ -88,12 +143,14 @@ void applyShard(const py::object& shard, RunOptions& options) {
 
 py::object exportDirectories(const py::object& directories, const std::string& format,
                              const py::object& jobs, const py::object& output, bool quiet,
-                             const py::object& shard) {
+                             const py::object& shard, const py::object& subcarriers,
+                             const py::object& spacing) {
     const std::vector<std::string> list = directoriesOf(directories);
     RunOptions options;
     options.format = formatOf(format);
     options.jobs = jobsOf(jobs);
     applyShard(shard, options);
+    applyGrid(subcarriers, spacing, options);
     if (!output.is_none()) {
         options.outputDirectory = localPath(output);
     }
@@ -114,10 +171,14 @@ void bindExport(py::module_& module) {
     module.def("export", &exportDirectories, py::arg("directories"), py::arg("format") = "csv",
                py::arg("jobs") = py::none(), py::arg("output") = py::none(),
                py::arg("quiet") = true, py::arg("shard") = py::none(),
+               py::arg("subcarriers") = py::none(), py::arg("spacing") = py::none(),
                R"(Exports results directories as the command line does.
 
 directories: one directory or a list of them; format: "csv" for the CSV files, "hdf5" for one
-paths.h5 per directory; jobs: workers at once (None: one per core the process may use; the
+paths.h5 per directory, "stats" for one stats.csv per directory (a row of channel statistics
+per combination), "channels" for one channels.h5 per directory (the frequency responses over
+subcarriers subcarriers, 1 to 65536, spaced spacing Hz apart, above 0; both needed with
+"channels" and refused with any other format, as --subcarriers and --spacing are); jobs: workers at once (None: one per core the process may use; the
 files, lines and summary are those of one worker); shard: None for all of the work, or (k, n)
 for the k-th of n disjoint parts (as --shard k/n); output: None writes each directory's files into
 it, a folder writes them to output/NAME; quiet=False prints the command line's lines on

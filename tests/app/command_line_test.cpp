@@ -61,10 +61,42 @@ TEST_F(CommandLineRun, UsageErrorsSayWhyReadNothingAndExitTwo) {
         {{"-o", out, "a/x", "b/x/"},
          "results directories 'a/x' and 'b/x/' would both write into 'x'"},
         {{"-o", out, "/"}, "results directory '/' has no folder name to write into"},
-        {{"--format", "HDF5", "res"}, "option '--format' takes csv or hdf5, not 'HDF5'"},
+        {{"--format", "HDF5", "res"},
+         "option '--format' takes csv, hdf5, stats or channels, not 'HDF5'"},
         {{"--format=", "res"}, "option '--format' needs a non-empty value"},
         {{"--format", "csv", "--format=hdf5", "res"}, "option '--format' given more than once"},
         {{"res", "--format"}, "Missing value after '--format'."},
+        // The channels form's grid: both, only with it, within range.
+        {{"--subcarriers", "64", "res"}, "option '--subcarriers' needs '--format channels'"},
+        {{"--format", "stats", "--spacing", "15e3", "res"},
+         "option '--spacing' needs '--format channels'"},
+        {{"--format", "channels", "res"},
+         "option '--format channels' needs '--subcarriers' and '--spacing'"},
+        {{"--format", "channels", "--subcarriers", "64", "res"},
+         "option '--format channels' needs '--subcarriers' and '--spacing'"},
+        {{"--format", "channels", "--spacing", "15000", "res"},
+         "option '--format channels' needs '--subcarriers' and '--spacing'"},
+        {{"--format", "channels", "--subcarriers", "0", "--spacing", "1", "res"},
+         "option '--subcarriers' needs a number of subcarriers from 1 to 65536, not '0'"},
+        {{"--format", "channels", "--subcarriers", "65537", "--spacing", "1", "res"},
+         "option '--subcarriers' needs a number of subcarriers from 1 to 65536, not '65537'"},
+        {{"--format", "channels", "--subcarriers", "-4", "--spacing", "1", "res"},
+         "option '--subcarriers' needs a number of subcarriers from 1 to 65536, not '-4'"},
+        {{"--format", "channels", "--subcarriers", "2.5", "--spacing", "1", "res"},
+         "option '--subcarriers' needs a number of subcarriers from 1 to 65536, not '2.5'"},
+        {{"--format", "channels", "--subcarriers", "4", "--spacing", "0", "res"},
+         "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not '0'"},
+        {{"--format", "channels", "--subcarriers", "4", "--spacing", "-15e3", "res"},
+         "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not '-15e3'"},
+        {{"--format", "channels", "--subcarriers", "4", "--spacing", "inf", "res"},
+         "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not 'inf'"},
+        {{"--format", "channels", "--subcarriers", "4", "--spacing", "nan", "res"},
+         "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not 'nan'"},
+        {{"--format", "channels", "--subcarriers", "4", "--spacing", "15kHz", "res"},
+         "option '--spacing' needs a finite subcarrier spacing in Hz above 0, not '15kHz'"},
+        {{"--format", "channels", "--subcarriers", "4", "--subcarriers", "8", "--spacing", "1",
+          "res"},
+         "option '--subcarriers' given more than once"},
     };
     for (const Case& c : cases) {
         // With a summary asked for, unless the case is about that option.
@@ -112,6 +144,16 @@ TEST(CommandLine, OptionsReachTheRun) {
     EXPECT_EQ(line.run.format, rayfold::OutputFormat::Csv);
     EXPECT_EQ(parse({"--format", "hdf5", "d"}).run.format, rayfold::OutputFormat::Hdf5);
     EXPECT_EQ(parse({"--format=csv", "d"}).run.format, rayfold::OutputFormat::Csv);
+    EXPECT_EQ(parse({"--format", "stats", "d"}).run.format, rayfold::OutputFormat::Stats);
+    const CommandLine channels =
+        parse({"--format", "channels", "--subcarriers", "65536", "--spacing", "1.5e4", "d"});
+    ASSERT_EQ(channels.action, CommandLine::Action::Run);
+    EXPECT_EQ(channels.run.format, rayfold::OutputFormat::Channels);
+    EXPECT_EQ(channels.run.subcarriers, 65536u);
+    EXPECT_EQ(channels.run.subcarrierSpacingHz, 15000.0);
+    EXPECT_EQ(parse({"--format=channels", "--subcarriers=1", "--spacing=0.001", "d"})
+                  .run.subcarrierSpacingHz,
+              0.001);
     EXPECT_EQ(parse({"--progress", "d"}).progress, rayfold::ProgressMode::On);
     EXPECT_EQ(parse({"d"}).progress, rayfold::ProgressMode::Auto);
     EXPECT_EQ(parse({}).action, CommandLine::Action::Usage);
@@ -127,7 +169,8 @@ TEST_F(CommandLineRun, HelpListsEveryOptionAndTheExitStatuses) {
         EXPECT_EQ(run.out.rfind("Usage: rayfold [options] [--] results_directory", 0), 0u);
         for (const char* option :
              {"-h, --help", "--version", "-q, --quiet", "--progress", "--no-progress",
-              "--summary FILE", "--format FORMAT", "-o, --output DIR", "\n  --  "}) {
+              "--summary FILE", "--format FORMAT", "--subcarriers N", "--spacing HZ",
+              "-o, --output DIR", "\n  --  "}) {
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
         }
         EXPECT_NE(run.out.find("Exit status:\n"
