@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -418,9 +419,66 @@ TEST_F(ChannelsExport, FileThatCannotBeWrittenFailsTheDirectory) {
     EXPECT_TRUE(fs::is_directory(directory + "/channels.h5"));
 }
 
+bool pythonHasH5py() {
+    return std::system((std::string(kPython) + " -c 'import h5py' 2>/dev/null").c_str()) == 0;
+}
+
+// Standard output of a Python script run in directory; its exit status in status.
+std::string runPython(const std::string& directory, const std::string& script,
+                      const std::string& argument, int& status) {
+    const std::string file = directory + "/script.py";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    std::fputs(script.c_str(), out);
+    std::fclose(out);
+    const std::string command =
+        "cd '" + directory + "' && " + kPython + " script.py '" + argument + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        text.append(buffer, got);
+    }
+    status = pipe ? ::pclose(pipe) : -1;
+    return text;
+}
+
+// The README's example of channels.h5 runs on an exported set.
+TEST_F(ChannelsExport, ReadmeExampleRuns) {
+    if (!pythonHasH5py()) {
+        GTEST_SKIP() << kPython << " has no h5py";
+    }
+    std::ifstream readme(RAYFOLD_SOURCE_DIR "/README.md");
+    std::vector<std::string> blocks;
+    bool inside = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (!inside && line == "```python") {
+            inside = true;
+            blocks.emplace_back();
+        } else if (inside && line == "```") {
+            inside = false;
+        } else if (inside) {
+            blocks.back() += line + "\n";
+        }
+    }
+    std::erase_if(blocks, [](const std::string& block) {
+        return block.find("channels.h5") == std::string::npos;
+    });
+    ASSERT_EQ(blocks.size(), 1u);
+    GeneratorOptions options;
+    options.receiverPoints = 3;
+    const std::string results = makeDir("results");
+    ResultSetGenerator(options).write(results);
+    ASSERT_TRUE(exportChannels(results, {4, 30e3}, 1).written);
+    int status = 0;
+    const std::string out = runPython(dir_, blocks.front(), "", status);
+    EXPECT_EQ(status, 0) << out;
+    // The carrier of instance 1 plus the offsets, then |H| of the first combination.
+    EXPECT_EQ(out.rfind("[2.39994e+09 2.39997e+09 2.40000e+09 2.40003e+09]", 0), 0u) << out;
+}
+
 // h5py, as users read the file, sees H as complex64 and the values stored.
 TEST_F(ChannelsExport, H5pyReadsResponsesAsComplex) {
-    if (std::system((std::string(kPython) + " -c 'import h5py' 2>/dev/null").c_str()) != 0) {
+    if (!pythonHasH5py()) {
         GTEST_SKIP() << kPython << " has no h5py";
     }
     GeneratorOptions options;
@@ -435,18 +493,15 @@ TEST_F(ChannelsExport, H5pyReadsResponsesAsComplex) {
         "h = h5py.File(sys.argv[1], 'r')['txSet001.txPt001.rxSet002/H']\n"
         "v = h[2, 1, 0, 1, 2]\n"
         "print(h.dtype, h.shape, '%.17g %.17g' % (v.real, v.imag))\n";
-    const std::string command = std::string(kPython) + " -c \"" + script + "\" " + file;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    ASSERT_EQ(::pclose(pipe), 0);
+    int status = 0;
+    const std::string out = runPython(dir_, script, file, status);
+    ASSERT_EQ(status, 0) << out;
     const std::complex<float> stored =
         responsesOf(file, "txSet001.txPt001.rxSet002/H")[(((2 * 2 + 1) * 2 + 0) * 2 + 1) * 3 + 2];
     char expected[128];
     std::snprintf(expected, sizeof expected, "complex64 (4, 2, 2, 2, 3) %.17g %.17g\n",
                   double(stored.real()), double(stored.imag()));
-    EXPECT_EQ(std::string(buffer, got), expected);
+    EXPECT_EQ(out, expected);
 }
 
 }  // namespace
