@@ -60,8 +60,9 @@ uint64_t ResponseShape::pointsPerChunk() const {
     if (bytes > kResponseChunkBytes) {
         return 0;
     }
-    return std::max<uint64_t>(1,
-                              std::min(points, kResponseChunkBytes / std::max<uint64_t>(bytes, 1)));
+    // Points without values still have positions, written a run at a time.
+    const uint64_t fit = bytes == 0 ? kPositionChunk : kResponseChunkBytes / bytes;
+    return std::max<uint64_t>(1, std::min(points, fit));
 }
 
 ChannelsPairGroup::ChannelsPairGroup(hid_t file, const std::string& name,

@@ -279,27 +279,24 @@ TEST_F(ChannelsExport, GeneratedSetsHoldTheirFrequencyResponses) {
         FileForms forms;
         Compression compression;
         uint16_t txElements, rxElements, instances;
-        uint32_t pointsPerFile;
+        uint32_t points, pointsPerFile;
         ChannelGrid grid;
         std::optional<std::vector<double>> inputPowers;  // later instances have none
     } cases[] = {
-        {"current-plain", FileForms::Current, Compression::Plain, 2, 2, 2, 4, {5, 1e6}, {{2.0}}},
-        {"current-gzip", FileForms::Current, Compression::Gzip, 3, 1, 2, 3, {4, 15e3}, {}},
-        {"legacy-plain",
-         FileForms::Legacy,
-         Compression::Plain,
-         1,
-         2,
-         3,
-         5,
-         {1, 30e3},
+        // clang-format off
+        {"current-plain", FileForms::Current, Compression::Plain, 2, 2, 2, 9, 4, {5, 1e6}, {{2.0}}},
+        {"current-gzip", FileForms::Current, Compression::Gzip, 3, 1, 2, 9, 3, {4, 15e3}, {}},
+        {"legacy-plain", FileForms::Legacy, Compression::Plain, 1, 2, 3, 9, 5, {1, 30e3},
          {{0.5, 4.0, 3.0}}},
-        {"mixed", FileForms::Mixed, Compression::Mixed, 2, 3, 2, 2, {64, 2.5e5}, {}},
+        {"mixed", FileForms::Mixed, Compression::Mixed, 2, 3, 2, 9, 2, {64, 2.5e5}, {}},
+        // A point's responses take more than a chunk: written a combination at a time.
+        {"large-points", FileForms::Current, Compression::Gzip, 2, 2, 2, 3, 2, {20000, 15e3}, {}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeneratorOptions options;
-        options.receiverPoints = 9;
+        options.receiverPoints = c.points;
         options.pointsPerFile = c.pointsPerFile;
         options.txElements = c.txElements;
         options.rxElements = c.rxElements;
