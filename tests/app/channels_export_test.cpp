@@ -393,6 +393,38 @@ TEST_F(ChannelsExport, DamagedPairKeepsItsSoundPointsAndSaysWhatIsMissing) {
     expectResponses(directory, generator, grid, {{0, named}});
 }
 
+// A header claiming more combinations than its lists prove (2,000 x 1,000 elements, no path to
+// show them) would make millions of values a point: the pair gets no group, a reason says so and
+// the directory fails, and the other pairs are written.
+TEST_F(ChannelsExport, PairClaimingMillionsOfCombinationsGetsNoGroup) {
+    GeneratorOptions options;
+    options.receiverPoints = 3;
+    options.pairs = ResultSetGenerator::standardPairs(3);
+    options.pairs[3].txElements = 2000;
+    options.pairs[3].rxElements = 1000;
+    const ResultSetGenerator plain(options);
+    options.paths = [&plain](size_t pair, uint32_t point) {
+        return pair == 3 ? std::vector<GeneratedPath>{} : plain.pathsAt(pair, point);
+    };
+    const ResultSetGenerator generator(options);
+    const std::string directory = makeDir("claims");
+    generator.write(directory);
+    const Exported run = exportChannels(directory, {4, 1e6}, 2);
+    ASSERT_TRUE(run.written);
+    EXPECT_FALSE(run.report.complete());
+    const std::string file = directory + "/channels.h5";
+    ASSERT_FALSE(run.report.errors.empty());
+    EXPECT_EQ(run.report.errors.back().file, file);
+    EXPECT_EQ(
+        run.report.errors.back().reason.rfind("holds no group txSet005.txPt001.rxSet004: ", 0), 0u)
+        << run.report.errors.back().reason;
+    const Hdf5Reader h5(file);
+    EXPECT_FALSE(h5.exists("txSet005.txPt001.rxSet004"));
+    for (size_t pair = 0; pair < 3; ++pair) {
+        EXPECT_TRUE(h5.exists(groupName(generator.pairs()[pair])));
+    }
+}
+
 // A file that cannot be created fails the directory with the HDF5 export's line, and leaves
 // what is there as it was.
 TEST_F(ChannelsExport, FileThatCannotBeWrittenFailsTheDirectory) {
