@@ -89,11 +89,15 @@ bool ChannelsPairOutput::beginPair(const PairDescription& pair, const LocalPosit
     if (!group_->valid()) {
         return fail("cannot write the group " + name_ + " of the channels file");
     }
-    // The export reads a binary index, whose channel matrix sums these types.
-    batch_.emplace(shape_,
-                   tarvix::channel::FrequencyGrid::subcarriers(grid_.subcarriers, grid_.spacingHz),
-                   inputPowersOf(*reader_, shape_.instances),
-                   tarvix::channel::PathTypes::channelMatrix(), threads_);
+    const auto subcarriers =
+        tarvix::channel::FrequencyGrid::subcarriers(grid_.subcarriers, grid_.spacingHz);
+    const std::vector<double> inputPowers = inputPowersOf(*reader_, shape_.instances);
+    for (std::optional<ResponseBatch>& batch : batches_) {
+        // The export reads a binary index, whose channel matrix sums these types.
+        batch.emplace(shape_, subcarriers, inputPowers, tarvix::channel::PathTypes::channelMatrix(),
+                      threads_);
+    }
+    filling_ = 0;
     chunkPoints_ = shape_.pointsPerChunk();
     next_ = 0;
     runSize_ = 0;
@@ -127,21 +131,37 @@ void ChannelsPairOutput::addPoint(uint64_t point, const LocalPosition& position)
     if (runSize_ == 0) {
         runFirst_ = point;
         runSize_ = std::min(chunkPoints_, shape_.points - point);
-        runPositions_.clear();
-        batch_->start(runSize_);
+        runPositions_[filling_].clear();
+        batches_[filling_]->start(runSize_);
     }
-    batch_->addPoint(block);
-    runPositions_.insert(runPositions_.end(), {position.x, position.y, position.z});
+    batches_[filling_]->addPoint(block);
+    runPositions_[filling_].insert(runPositions_[filling_].end(),
+                                   {position.x, position.y, position.z});
     if (point + 1 == runFirst_ + runSize_) {
         writeRun();
     }
 }
 
+// The run is computed and written on a thread of its own while the next one is read. Only one
+// is pending at a time, so the file is written by one thread of this pair at a time.
 void ChannelsPairOutput::writeRun() {
-    if (!group_->writePoints(runFirst_, runSize_, batch_->finish(), runPositions_)) {
+    finishPending();
+    ResponseBatch& batch = *batches_[filling_];
+    const std::vector<double>& positions = runPositions_[filling_];
+    pending_ = std::async(std::launch::async,
+                          [this, &batch, &positions, first = runFirst_, size = runSize_] {
+                              // HDF5 keeps its error-printing choice per thread.
+                              H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+                              return group_->writePoints(first, size, batch.finish(), positions);
+                          });
+    filling_ ^= 1u;
+    runSize_ = 0;
+}
+
+void ChannelsPairOutput::finishPending() {
+    if (pending_.valid() && !pending_.get()) {
         fail("cannot write frequency responses into the channels file (is the disk full?)");
     }
-    runSize_ = 0;
 }
 
 void ChannelsPairOutput::addLargePoint(uint64_t point, const LocalPosition& position,
@@ -151,7 +171,7 @@ void ChannelsPairOutput::addLargePoint(uint64_t point, const LocalPosition& posi
     for (uint16_t i = 0; written && i < shape_.instances; ++i) {
         for (uint16_t t = 0; written && t < shape_.txElements; ++t) {
             for (uint16_t r = 0; written && r < shape_.rxElements; ++r) {
-                batch_->combination(block, i, t, r, combination_);
+                batches_[0]->combination(block, i, t, r, combination_);
                 written = group_->writeCombination(point, i, t, r, combination_);
             }
         }
@@ -174,6 +194,7 @@ bool ChannelsPairOutput::endPair() {
         return fail("the channels file has no pair to end");
     }
     addPointsBefore(shape_.points);
+    finishPending();
     if (unreadable_ > 0) {
         shortfall_ = "group " + name_ + ": H is NaN at " + std::to_string(unreadable_) +
                      (unreadable_ == 1 ? " receiver point" : " receiver points") +

@@ -3,6 +3,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,6 +59,8 @@ class ChannelsPairOutput : public OutputForm {
     void addLargePoint(uint64_t point, const LocalPosition& position,
                        const tarvix::binary::PathListBlock* block);
     void writeRun();
+    // Waits for the run being computed and written, if any.
+    void finishPending();
 
     hid_t file_;
     ChannelGrid grid_;
@@ -70,14 +73,17 @@ class ChannelsPairOutput : public OutputForm {
     uint64_t runFirst_ = 0;
     uint64_t runSize_ = 0;
     uint64_t unreadable_ = 0;
-    std::vector<double> runPositions_;
     std::vector<std::complex<float>> combination_;
     std::unique_ptr<tarvix::binary::PathDataReader> reader_;
     std::optional<ChannelsPairGroup> group_;
-    std::optional<ResponseBatch> batch_;
+    // Two runs: one gathered from the reader while the other is computed and written.
+    std::optional<ResponseBatch> batches_[2];
+    std::vector<double> runPositions_[2];
+    unsigned filling_ = 0;
     std::string failure_;
     std::string shortfall_;
     bool groupMissing_ = false;
+    std::future<bool> pending_;  // last: waited for before what it uses goes
 };
 
 }  // namespace rayfold
