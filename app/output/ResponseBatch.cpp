@@ -16,8 +16,8 @@ namespace {
 using tarvix::binary::PathListBlock;
 
 // Paths gathered before the points that hold them are computed: bounds the batch's memory
-// (72 bytes a path) whatever the points hold.
-constexpr size_t kMaxGatheredPaths = size_t{1} << 18;
+// (72 bytes a path, 4.5 MiB) whatever the points hold.
+constexpr size_t kMaxGatheredPaths = size_t{1} << 16;
 
 const std::complex<float> kUnknown(std::numeric_limits<float>::quiet_NaN(),
                                    std::numeric_limits<float>::quiet_NaN());

@@ -279,18 +279,22 @@ TEST_F(ChannelsExport, GeneratedSetsHoldTheirFrequencyResponses) {
         FileForms forms;
         Compression compression;
         uint16_t txElements, rxElements, instances;
-        uint32_t points, pointsPerFile;
+        uint32_t points, pointsPerFile, maxPaths;
         ChannelGrid grid;
         std::optional<std::vector<double>> inputPowers;  // later instances have none
     } cases[] = {
         // clang-format off
-        {"current-plain", FileForms::Current, Compression::Plain, 2, 2, 2, 9, 4, {5, 1e6}, {{2.0}}},
-        {"current-gzip", FileForms::Current, Compression::Gzip, 3, 1, 2, 9, 3, {4, 15e3}, {}},
-        {"legacy-plain", FileForms::Legacy, Compression::Plain, 1, 2, 3, 9, 5, {1, 30e3},
+        {"current-plain", FileForms::Current, Compression::Plain, 2, 2, 2, 9, 4, 12, {5, 1e6},
+         {{2.0}}},
+        {"current-gzip", FileForms::Current, Compression::Gzip, 3, 1, 2, 9, 3, 12, {4, 15e3}, {}},
+        {"legacy-plain", FileForms::Legacy, Compression::Plain, 1, 2, 3, 9, 5, 12, {1, 30e3},
          {{0.5, 4.0, 3.0}}},
-        {"mixed", FileForms::Mixed, Compression::Mixed, 2, 3, 2, 9, 2, {64, 2.5e5}, {}},
+        {"mixed", FileForms::Mixed, Compression::Mixed, 2, 3, 2, 9, 2, 12, {64, 2.5e5}, {}},
         // A point's responses take more than a chunk: written a combination at a time.
-        {"large-points", FileForms::Current, Compression::Gzip, 2, 2, 2, 3, 2, {20000, 15e3}, {}},
+        {"large-points", FileForms::Current, Compression::Gzip, 2, 2, 2, 3, 2, 12, {20000, 15e3},
+         {}},
+        // Points of thousands of paths: a run is computed in parts as its paths are gathered.
+        {"many-paths", FileForms::Current, Compression::Plain, 2, 2, 4, 9, 9, 3000, {4, 1e6}, {}},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -304,7 +308,7 @@ TEST_F(ChannelsExport, GeneratedSetsHoldTheirFrequencyResponses) {
         options.forms = c.forms;
         options.compression = c.compression;
         options.txInputPowers = c.inputPowers;
-        options.maxPathsPerPoint = 12;
+        options.maxPathsPerPoint = c.maxPaths;
         options.seed = 31;
         options.missingPathIdFiles = {{0, 1}, {2, 8}};
         const ResultSetGenerator generator(options);
