@@ -245,6 +245,27 @@ bool PathDataReader::queryPathData(ResultRows& rows, int32_t resultType, uint32_
                          instance);
 }
 
+const PathListBlock* PathDataReader::pathList(uint32_t point) {
+    lastFailure_ = {};
+    if (!servesQueries(ResultType::ChannelMatrix)) {
+        return nullptr;
+    }
+    BinaryStream* stream = nullptr;
+    uint64_t offset = 0;
+    CachedFile* file = locatePoint(point, 0, 0, 0, stream, offset);
+    if (file == nullptr) {
+        if (stream != nullptr && !stream->isOpen()) {
+            lastFailure_ = {stream->name(), stream->failureReason()};
+        }
+        return nullptr;
+    }
+    if (!loadBlock(*file, *stream, offset)) {
+        lastFailure_ = {stream->name(), file->block.failure()};
+        return nullptr;
+    }
+    return &file->block;
+}
+
 bool PathDataReader::pointHoldsNoPaths(uint32_t point, uint16_t txElements, uint16_t rxElements,
                                        uint16_t instances) {
     if (txElements == 0 || rxElements == 0 || instances == 0 || !servesQueries(ResultType::Cir)) {

@@ -87,6 +87,15 @@ class PathDataReader {
     // request itself was outside what the files hold.
     const ReadFailure& lastFailure() const { return lastFailure_; }
 
+    // The point's whole path list, as the queries decode it, for callers that take every element
+    // pair and instance of it at once; loaded unless it is already. Null when no file holds the
+    // point, its file has no element or no offset for it, or the list cannot be read (lastFailure()
+    // then names the file at fault). Valid until the next call of the reader.
+    const PathListBlock* pathList(uint32_t point);
+    // The input power (W) per instance that the channel matrix query scales by; an instance
+    // without an entry is scaled by 1.
+    std::map<uint16_t, double> inputPowers() const { return inputPowerTable(); }
+
     // True when every CIR or angle query of the point with element and instance indices below
     // these counts succeeds with no rows: the point's path list is readable and empty, and its
     // file holds that many elements and instances. Lets a caller skip combinations that cannot

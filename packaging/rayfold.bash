@@ -5,8 +5,8 @@ _rayfold() {
     local cur="${COMP_WORDS[COMP_CWORD]}"
     local previous="${COMP_WORDS[COMP_CWORD - 1]}"
     local options="-h --help --version -q --quiet --progress --no-progress --summary --format
-        -o --output -j --jobs --shard --"
-    local formats="csv hdf5"
+        --subcarriers --spacing -o --output -j --jobs --shard --"
+    local formats="csv hdf5 stats channels"
     COMPREPLY=()
     # "--format=csv": bash splits the word at "=".
     if [[ "$cur" == "=" ]]; then
@@ -40,7 +40,7 @@ _rayfold() {
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
-        -j | --jobs | --shard)
+        -j | --jobs | --shard | --subcarriers | --spacing)
             # A number or K/N: nothing sensible to offer.
             return
             ;;

@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "app/run/ChannelGrid.h"
+#include "app/output/ChannelGrid.h"
 #include "app/run/OutputFolders.h"
 #include "app/run/WorkPlan.h"
 
@@ -239,8 +239,7 @@ bool gridOptions(const QCommandLineParser& parser, RunOptions& run, std::string&
               spacing.toLocal8Bit().toStdString() + "'";
         return false;
     }
-    run.subcarriers = static_cast<uint32_t>(subcarriers);
-    run.subcarrierSpacingHz = hertz;
+    run.channelGrid = {static_cast<uint32_t>(subcarriers), hertz};
     return true;
 }
 

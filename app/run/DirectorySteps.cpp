@@ -8,8 +8,8 @@
 
 #include "app/base/CurrentFailure.h"
 #include "app/base/FileErrors.h"
+#include "app/export/ChannelsExport.h"
 #include "app/export/CsvExport.h"
-#include "app/export/DirectoryMessages.h"
 #include "app/export/Hdf5Export.h"
 #include "app/export/StatsExport.h"
 #include "app/run/OutputFolders.h"
@@ -58,11 +58,8 @@ bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& 
         case OutputFormat::Stats:
             return exportResultSetStats(set, messages, report, progress, workersOf(options));
         case OutputFormat::Channels:
-            // Not yet available: the directory fails with its reason and unwritable line.
-            DirectoryMessages(messages, report)
-                .directoryFailure({report.directory, "the channels form is not available yet"});
-            report.exported = false;
-            return false;
+            return exportResultSetChannels(set, options.channelGrid, messages, report, progress,
+                                           workersOf(options));
         case OutputFormat::Csv:
             break;
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/output/ChannelGrid.h"
+
 namespace rayfold {
 
 // The form the paths are written in: CSV files, or per results directory one HDF5 file of the
@@ -20,9 +22,8 @@ struct RunOptions {
     // Export only part shardIndex (1..shardCount) of the work; 1 of 1 is all of it.
     uint32_t shardIndex = 1;
     uint32_t shardCount = 1;
-    // The channels form's OFDM grid: subcarriers (1 to 65536) spaced subcarrierSpacingHz apart.
-    uint32_t subcarriers = 0;
-    double subcarrierSpacingHz = 0;
+    // The channels form's OFDM grid.
+    ChannelGrid channelGrid;
 };
 
 }  // namespace rayfold

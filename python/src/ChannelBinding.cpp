@@ -13,6 +13,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include "app/output/ChannelPaths.h"
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/channel/ChannelStatistics.h>
 #include <rayfold/channel/FrequencyGrid.h>
@@ -77,8 +78,8 @@ void addPointStatistics(PairReader& pair, uint32_t point, PathTypes types,
         for (at.rxElement = 0; at.rxElement < block.rxElementCount(); ++at.rxElement) {
             for (at.instance = 0; at.instance < block.instanceCount(); ++at.instance) {
                 paths.clear();
-                appendChannelPaths(block, at.txElement, at.rxElement, at.instance, types, true,
-                                   interactions.direct, paths);
+                rayfold::appendChannelPaths(block, at.txElement, at.rxElement, at.instance, types,
+                                            true, interactions.direct, paths);
                 records.push_back(
                     recordOf(at, tarvix::channel::channelStatistics(
                                      paths, pair.inputPower(at.instance), interactions.strings)));
@@ -173,7 +174,8 @@ void addPointPaths(PairReader& pair, uint32_t point, uint16_t instance, PathType
     static const std::vector<uint8_t> kNoInteractions;
     for (uint16_t t = 0; t < block.txElementCount(); ++t) {
         for (uint16_t r = 0; r < block.rxElementCount(); ++r) {
-            appendChannelPaths(block, t, r, instance, types, false, kNoInteractions, table.paths);
+            rayfold::appendChannelPaths(block, t, r, instance, types, false, kNoInteractions,
+                                        table.paths);
             table.firstPath.push_back(table.paths.size());
         }
     }

@@ -8,7 +8,6 @@
 namespace rayfold::python {
 
 using tarvix::binary::PathListBlock;
-using tarvix::channel::ChannelPath;
 using tarvix::channel::InteractionStrings;
 
 namespace {
@@ -65,33 +64,6 @@ void checkClaimedCombinations(const PathListBlock& block, uint32_t point, uint64
     if (block.pathCount() == 0 && combinations > tarvix::binary::kMaxUnprovenElementPairs) {
         throw QueryError("the path list of point " + std::to_string(point) +
                          " claims more element pairs than it holds");
-    }
-}
-
-void appendChannelPaths(const PathListBlock& block, uint16_t t, uint16_t r, uint16_t i,
-                        tarvix::channel::PathTypes types, bool angles,
-                        const std::vector<uint8_t>& direct, std::vector<ChannelPath>& out) {
-    for (size_t path = 0; path < block.pathCount(); ++path) {
-        const int32_t type = tarvix::binary::pathTypeOf(block.pathId(path));
-        if (!types.contains(type)) {
-            continue;
-        }
-        ChannelPath& added = out.emplace_back();
-        double triple[3];
-        block.triple(path, t, r, i, triple);
-        added.power = triple[0];
-        added.phase = triple[1];
-        added.timeOfArrival = triple[2];
-        added.pathType = type;
-        if (angles) {
-            double values[4];
-            block.angles(path, t, r, values);
-            added.aoaPhi = values[0];
-            added.aoaTheta = values[1];
-            added.aodPhi = values[2];
-            added.aodTheta = values[3];
-        }
-        added.lineOfSight = !direct.empty() && direct[path] != 0;
     }
 }
 

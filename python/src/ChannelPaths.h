@@ -37,14 +37,6 @@ PointInteractions interactionsOf(const tarvix::binary::PathListBlock& block,
 void checkClaimedCombinations(const tarvix::binary::PathListBlock& block, uint32_t point,
                               uint64_t combinations);
 
-// Appends the paths of element pair (t, r) and instance i of the list whose type `types`
-// holds, in file order; with angles, their four angles too, and line of sight from direct
-// (empty: none).
-void appendChannelPaths(const tarvix::binary::PathListBlock& block, uint16_t t, uint16_t r,
-                        uint16_t i, tarvix::channel::PathTypes types, bool angles,
-                        const std::vector<uint8_t>& direct,
-                        std::vector<tarvix::channel::ChannelPath>& out);
-
 // A filter's codes as a channel layer set: every path for AnyPath or an empty filter, as
 // acceptsPathType takes them.
 tarvix::channel::PathTypes channelPathTypes(const tarvix::binary::PathTypeFilter& filter);

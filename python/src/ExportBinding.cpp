@@ -8,7 +8,7 @@
 
 #include "Bindings.h"
 #include "app/cli/Summary.h"
-#include "app/run/ChannelGrid.h"
+#include "app/output/ChannelGrid.h"
 #include "app/run/Run.h"
 
 namespace py = pybind11;
@@ -112,8 +112,7 @@ void applyGrid(const py::object& subcarriers, const py::object& spacing, RunOpti
     if (!validSubcarrierSpacing(hertz)) {
         throw py::value_error("spacing is a finite subcarrier spacing in Hz above 0");
     }
-    options.subcarriers = static_cast<uint32_t>(count);
-    options.subcarrierSpacingHz = hertz;
+    options.channelGrid = {static_cast<uint32_t>(count), hertz};
 }
 
 // None: as many workers as the cores the process may run on.

@@ -149,10 +149,10 @@ TEST(CommandLine, OptionsReachTheRun) {
         parse({"--format", "channels", "--subcarriers", "65536", "--spacing", "1.5e4", "d"});
     ASSERT_EQ(channels.action, CommandLine::Action::Run);
     EXPECT_EQ(channels.run.format, rayfold::OutputFormat::Channels);
-    EXPECT_EQ(channels.run.subcarriers, 65536u);
-    EXPECT_EQ(channels.run.subcarrierSpacingHz, 15000.0);
+    EXPECT_EQ(channels.run.channelGrid.subcarriers, 65536u);
+    EXPECT_EQ(channels.run.channelGrid.spacingHz, 15000.0);
     EXPECT_EQ(parse({"--format=channels", "--subcarriers=1", "--spacing=0.001", "d"})
-                  .run.subcarrierSpacingHz,
+                  .run.channelGrid.spacingHz,
               0.001);
     EXPECT_EQ(parse({"--progress", "d"}).progress, rayfold::ProgressMode::On);
     EXPECT_EQ(parse({"d"}).progress, rayfold::ProgressMode::Auto);

@@ -116,10 +116,11 @@ TEST_F(Hdf5Readers, H5pyReadsTheRowsOfEveryCsvFile) {
 }
 
 TEST_F(Hdf5Readers, ReadmePythonExamplesRun) {
-    // The README's other Python blocks are about the Python module, not paths.h5.
+    // The README's other Python blocks are about the Python module or channels.h5.
     std::vector<std::string> examples = readmeBlocks("python");
     std::erase_if(examples, [](const std::string& block) {
-        return block.find("import h5py") == std::string::npos;
+        return block.find("import h5py") == std::string::npos ||
+               block.find("paths.h5") == std::string::npos;
     });
     ASSERT_EQ(examples.size(), 2u);
     for (const std::string& example : examples) {

@@ -1,0 +1,133 @@
+#include "app/export/ChannelsExport.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <string>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/base/DirectoryReport.h"
+#include "app/base/RunMessages.h"
+#include "app/base/Version.h"
+#include "app/export/DirectoryMessages.h"
+#include "app/export/PairsAtOnce.h"
+#include "app/export/ResultSet.h"
+#include "app/output/ChannelsOutput.h"
+#include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/PathDataReader.h>
+
+namespace rayfold {
+
+namespace {
+
+// Pairs walked side by side at most (as the walk has it): each computes on its share of the
+// workers.
+constexpr unsigned kPairsSideBySide = 4;
+
+ChannelsFileDescription describeFile(const ResultSet& set) {
+    ChannelsFileDescription description;
+    description.version = versionText(true).toStdString();
+    description.indexFileName = QFileInfo(set.indexFilePath).fileName().toLocal8Bit().toStdString();
+    description.originLatitude = set.index.origin.latitude;
+    description.originLongitude = set.index.origin.longitude;
+    return description;
+}
+
+// Each pair into a group of the one file; a pair's write failure is the file's, what a group
+// lacks is a reason of the directory.
+class ChannelsPairForms : public PairForms {
+  public:
+    ChannelsPairForms(const ResultSet& set, ChannelsOutput& output, DirectoryMessages& messages,
+                      DirectoryReport& report, unsigned threads)
+        : load_(set.load),
+          output_(output),
+          messages_(messages),
+          report_(report),
+          threads_(threads) {}
+
+    std::unique_ptr<OutputForm> formForPair() override {
+        return output_.pairOutput(
+            [load = load_](const PairDescription& pair) {
+                // The walk's own reader reports what the files say; this one repeats it.
+                return std::make_unique<tarvix::binary::PathDataReader>(
+                    load, static_cast<int32_t>(pair.txSetId), static_cast<int32_t>(pair.rxSetId),
+                    pair.txPoint, -1, tarvix::binary::discardedDiagnostics(),
+                    tarvix::binary::ReadPattern::Forward);
+            },
+            threads_);
+    }
+
+    void pairTold(OutputForm& form) override {
+        const auto& pair = static_cast<ChannelsPairOutput&>(form);
+        if (!pair.failure().empty()) {
+            output_.pairFailed(pair.failure());
+        }
+        if (!pair.shortfall().empty()) {
+            messages_.directoryFailure({output_.filePath(), pair.shortfall()});
+        }
+        // Points left NaN were skipped by the walk with their own lines; a pair left out was not.
+        report_.combinationsSkipped += pair.groupMissing() ? 1 : 0;
+    }
+
+  private:
+    std::shared_ptr<const tarvix::binary::DirectoryLoad> load_;
+    ChannelsOutput& output_;
+    DirectoryMessages& messages_;
+    DirectoryReport& report_;
+    unsigned threads_;
+};
+
+bool writeFailed(const ChannelsOutput& output, DirectoryMessages& messages) {
+    messages.line(MessageKind::Error, "  Error: Unable to write HDF5 file: " + output.filePath());
+    messages.reason(output.filePath(), output.failure());
+    return false;
+}
+
+void countWritten(const ChannelsOutput& output, DirectoryReport& report) {
+    struct stat written {};
+    report.filesWritten += 1;
+    if (::stat(output.filePath().c_str(), &written) == 0) {
+        report.bytesWritten += static_cast<uint64_t>(written.st_size);
+    }
+}
+
+}  // namespace
+
+bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunMessages& messages,
+                             DirectoryReport& report, RunProgress& progress, unsigned workers) {
+    report.exported = false;
+    if (!set.loaded) {
+        return false;
+    }
+    const QString folder =
+        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
+    ChannelsOutput output(folder.toLocal8Bit().toStdString(), describeFile(set), grid);
+    DirectoryMessages counted(messages, report);
+    counted.line(MessageKind::Detail, "  Writing HDF5 file: " + output.filePath());
+    if (!output.open()) {
+        return writeFailed(output, counted);
+    }
+    workers = std::max(workers, 1u);
+    // Without HDF5's thread-safe build only one thread may call it.
+    hbool_t threadSafe = false;
+    const unsigned pairWorkers =
+        H5is_library_threadsafe(&threadSafe) >= 0 && threadSafe ? workers : 1;
+    ChannelsPairForms forms(set, output, counted, report,
+                            std::max(1u, workers / std::min(workers, kPairsSideBySide)));
+    // The walk's own failures have their lines already; a form that failed has not.
+    const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
+    if (!walked && output.failure().empty()) {
+        report.exported = false;
+        return false;
+    }
+    if (!output.commit()) {
+        report.exported = false;
+        return writeFailed(output, counted);
+    }
+    countWritten(output, report);
+    report.exported = true;
+    return true;
+}
+
+}  // namespace rayfold
