@@ -223,3 +223,32 @@ def test_bad_subcarrier_grids_are_value_errors(tmp_path, arguments):
 def test_subcarrier_grids_of_other_types_are_type_errors(tmp_path, arguments):
     with pytest.raises(TypeError):
         rayfold.export([tmp_path], format="channels", **arguments)
+
+
+@pytest.mark.skipif(h5py is None, reason="needs h5py")
+@pytest.mark.parametrize("options", [
+    ["--form", "mixed", "--compression", "mixed", "--elements", "3", "1", "--instances", "3",
+     "--points", "7", "--points-per-file", "3"],
+    ["--input-power", "0.5"],
+])
+def test_channels_export_holds_what_frequency_response_gives(tmp_path, options):
+    results = generate(tmp_path / "run", options)
+    summary = rayfold.export(results, format="channels", subcarriers=5, spacing=30e3,
+                             output=tmp_path / "out")
+    assert summary["exitStatus"] == 0 and summary["totals"]["filesWritten"] == 1
+    # Offsets (k - 5 // 2) * 30 kHz, k = 0 ... 4.
+    offsets = np.array([-60e3, -30e3, 0.0, 30e3, 60e3])
+    with h5py.File(tmp_path / "out" / "run" / "channels.h5") as channels:
+        assert channels.attrs["schema"] == "rayfold-channels/1"
+        for pair in rayfold.open(results).pairs:
+            group = channels[f"txSet{pair.tx_set:03d}.txPt{pair.tx_point + 1:03d}."
+                             f"rxSet{pair.rx_set:03d}"]
+            np.testing.assert_array_equal(group["frequencies_hz"][:], offsets)
+            assert group.attrs["subcarrier_spacing_hz"] == 30e3
+            h = group["H"][:]  # points x instances x tx elements x rx elements x subcarriers
+            assert h.dtype == np.complex64
+            for instance in range(h.shape[1]):
+                expected = pair.frequency_response(offsets, instance=instance)
+                # complex64: within float32 rounding of the largest path's amplitude.
+                scale = max(np.abs(expected).max(), 1e-30)
+                np.testing.assert_allclose(h[:, instance], expected, rtol=0, atol=4e-7 * scale)
