@@ -1,7 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+
+namespace tarvix::binary {
+class HeldFiles;
+}
 
 namespace rayfold {
 
@@ -19,6 +25,9 @@ struct RunOptions {
     // Export only part shardIndex (1..shardCount) of the work; 1 of 1 is all of it.
     uint32_t shardIndex = 1;
     uint32_t shardCount = 1;
+    // Directories, by the name the run is given, whose files are held in memory under that
+    // (absolute) name instead of read from disk; their output is written as for any other.
+    std::map<std::string, std::shared_ptr<const tarvix::binary::HeldFiles>> heldDirectories;
 };
 
 }  // namespace rayfold

@@ -58,6 +58,10 @@ ScratchDirectory::ScratchDirectory(std::string_view target) {
         std::fprintf(stderr, "cannot create %s: %s\n", path_.c_str(), error.message().c_str());
         std::abort();
     }
+    // Canonical, as the export names the files it reads from the directory.
+    if (const fs::path canonical = fs::canonical(path_, error); !error) {
+        path_ = canonical.string();
+    }
 }
 
 ScratchDirectory::~ScratchDirectory() {
