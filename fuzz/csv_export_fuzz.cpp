@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -154,8 +152,7 @@ bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
 }
 
 void checkCsvFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = rayfold::fuzz::readWholeFile(path);
     const std::string header = std::string(rayfold::kCsvHeader) + '\n';
     if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
         !rowsKeepTheirFields(bytes, header.size())) {

@@ -123,4 +123,19 @@ void writeWholeFile(const std::string& path, const void* data, size_t size) {
     }
 }
 
+std::string readWholeFile(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    char piece[1 << 14];
+    ssize_t got = 0;
+    while ((got = ::read(fd, piece, sizeof piece)) > 0) {
+        bytes.append(piece, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return got < 0 ? std::string() : bytes;
+}
+
 }  // namespace rayfold::fuzz
