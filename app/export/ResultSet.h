@@ -27,9 +27,8 @@ struct ResultSet {
 };
 
 // Finds the directory's single *.bin.idx (among set.held when set), opens it and reads it into
-// set.index. True once the
-// file has opened; what the file holds is not judged here. Failures are told to messages and
-// recorded in report.errors.
+// set.index. True once the file has opened; what the file holds is not judged here. Failures
+// are told to messages and recorded in report.errors.
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report);
 
 // The absolute path of the entry's file in the (canonical) results directory.

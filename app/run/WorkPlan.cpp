@@ -70,11 +70,11 @@ std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& read
 namespace {
 
 bool startsAsGzip(const std::string& path, const tarvix::binary::HeldFiles* held) {
-    unsigned char magic[2] = {};
     if (held != nullptr) {
         const std::vector<uint8_t>* bytes = held->find(path);
         return bytes != nullptr && bytes->size() >= 2 && (*bytes)[0] == 0x1f && (*bytes)[1] == 0x8b;
     }
+    unsigned char magic[2] = {};
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool gzip = descriptor >= 0 && ::pread(descriptor, magic, 2, 0) == 2 &&
                       magic[0] == 0x1f && magic[1] == 0x8b;
