@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/output/CsvRow.h"
+#include "fuzz/support/CsvFiles.h"
 #include "fuzz/support/ExportTarget.h"
 #include "writer/ResultSetGenerator.h"
 
@@ -122,45 +122,6 @@ PointTables pointTables(FuzzedDataProvider& in, const GeneratorOptions& options)
     return tables;
 }
 
-bool isCsvName(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
-}
-
-// The fields of a line as RFC 4180 counts them: commas outside double quotes, plus one.
-size_t fieldCount(std::string_view line) {
-    size_t fields = 1;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;  // a doubled quote inside a field toggles twice
-        } else if (c == ',' && !quoted) {
-            ++fields;
-        }
-    }
-    return fields;
-}
-
-bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
-    const size_t columns = fieldCount(rayfold::kCsvHeader);
-    for (size_t end = bytes.find('\n', from); end != std::string::npos;
-         from = end + 1, end = bytes.find('\n', from)) {
-        if (fieldCount(std::string_view(bytes).substr(from, end - from)) != columns) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void checkCsvFile(const std::string& path) {
-    const std::string bytes = rayfold::fuzz::readWholeFile(path);
-    const std::string header = std::string(rayfold::kCsvHeader) + '\n';
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
-        !rowsKeepTheirFields(bytes, header.size())) {
-        std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());
-        std::abort();
-    }
-}
-
 // Puts a directory or a stale file in place of some CSV files; returns the directories.
 std::set<std::string> disturb(FuzzedDataProvider& in,
                               const rayfold::fuzz::ScratchDirectory& directory,
@@ -216,15 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
     const auto held = rayfold::fuzz::holdFiles(scratch.path(), std::move(inputs));
     rayfold::fuzz::exportDirectory(scratch.path(), held, parallel);
-    std::set<std::string> csvNames;
-    for (const std::string& name : scratch.names()) {
-        if (!isCsvName(name)) {
-            std::fprintf(stderr, "export left %s behind\n", name.c_str());
-            std::abort();
-        }
-        checkCsvFile(scratch.pathOf(name));
-        csvNames.insert(name);
-    }
+    const std::set<std::string> csvNames = rayfold::fuzz::checkExportedFiles(scratch);
     if (!in.ConsumeBool()) {
         return 0;
     }
@@ -243,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "second export left %s behind\n", name.c_str());
                 std::abort();
             }
-            checkCsvFile(path);
+            rayfold::fuzz::checkCsvFile(path);
         }
     }
     return 0;

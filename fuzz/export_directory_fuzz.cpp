@@ -1,10 +1,12 @@
 // A whole results directory from the fuzzer's bytes (see DirectoryArchive.h: an index and the
 // files it names, plain or gzip), held in memory, loaded and exported to CSV files as the
-// program does it with one worker (the CSV target runs the parallel run too).
+// program does it with one worker (the CSV target runs the parallel run too). Whatever the
+// directory holds, the export leaves nothing but well-formed CSV files behind.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fuzz/support/CsvFiles.h"
 #include "fuzz/support/DirectoryArchive.h"
 #include "fuzz/support/ExportTarget.h"
 
@@ -29,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto held =
         rayfold::fuzz::holdFiles(directory.path(), rayfold::fuzz::fileBytesOf(std::move(entries)));
     rayfold::fuzz::exportDirectory(directory.path(), held, false);
+    rayfold::fuzz::checkExportedFiles(directory);
     return 0;
 }
