@@ -2,6 +2,7 @@
 
 #include <rayfold/binary/CacheFromIndexFile.h>
 #include <rayfold/binary/CacheFromTextIndex.h>
+#include <rayfold/binary/HeldFiles.h>
 
 #include <algorithm>
 #include <iterator>
@@ -167,7 +168,7 @@ bool BinaryOutputFileWrapper::buildCacheFromTextIndex() {
 
 bool BinaryOutputFileWrapper::openForReading(BinaryStream& stream, const QString& path) {
     stream.setDiagnostics(sink_);
-    stream.open(local8Bit(path), BinaryStream::Read, false);
+    tarvix::binary::openForReading(stream, local8Bit(path), heldFiles());
     return stream.isOpen();
 }
 
@@ -179,7 +180,8 @@ bool BinaryOutputFileWrapper::buildCache() {
                     QString("Error: buildCache() no index filename: %1").arg(indexPath_), QString(),
                     "no index file named");
     }
-    if (!QFileInfo::exists(indexPath_)) {
+    // Held files are not on disk; the load's read of the index tells whether it is there.
+    if (heldFiles() == nullptr && !QFileInfo::exists(indexPath_)) {
         return fail(
             DiagnosticKind::Error,
             QString("Error: buildCache() could not open main index file: %1").arg(indexPath_),

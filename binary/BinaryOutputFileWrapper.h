@@ -104,6 +104,8 @@ class BinaryOutputFileWrapper {
     // when the build succeeded, when the arguments were at fault, and after the silent failures
     // of a text index build.
     const ReadFailure& buildFailure() const { return buildFailure_; }
+    // The files the pair is read from when they are held in memory; null: those on disk.
+    const HeldFiles* heldFiles() const { return load_ ? load_->heldFiles() : nullptr; }
 
     // Appends text to *messages (after a "\n" unless it is empty), or prints it as one line.
     static void reportMessage(QString* messages, const QString& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <zlib.h>
 
@@ -108,6 +109,17 @@ void BinaryStream::openMemory(std::span<const uint8_t> bytes, const std::string&
     source_ = std::make_unique<Source>();
     source_->raw.useBuffer(bytes);
     startReading();
+}
+
+void BinaryStream::failOpen(const std::string& name, std::string reason) {
+    close();
+    mode_ = Read;
+    compressed_ = false;
+    shortRead_ = false;
+    name_ = name;
+    reason_ = std::move(reason);
+    reasonIsShortRead_ = false;
+    position_ = 0;
 }
 
 bool BinaryStream::checkGzip() {

@@ -41,6 +41,9 @@ class BinaryStream {
     // Reads bytes that the caller keeps alive and unchanged while the stream is open, exactly as
     // a file holding them would read. name stands for the file in failure reasons.
     void openMemory(std::span<const uint8_t> bytes, const std::string& name = {});
+    // Leaves the stream closed as a failed open of name would, with reason: for a caller that
+    // knows the file is not there without asking the disk.
+    void failOpen(const std::string& name, std::string reason);
     // For the opens that follow; Anywhere until set.
     void setReadPattern(ReadPattern pattern) { readPattern_ = pattern; }
     bool isOpen() const { return open_; }

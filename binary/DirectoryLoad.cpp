@@ -5,6 +5,7 @@
 
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/GzipChecks.h>
+#include <rayfold/binary/HeldFiles.h>
 #include <rayfold/binary/StationaryLocationCursor.h>
 
 namespace tarvix::binary {
@@ -18,13 +19,13 @@ std::string local8Bit(const QString& text) {
 // Opens path with a sink that keeps what the stream and its reader report, and reads a value
 // from the open stream with readValue.
 template <typename Value, typename ReadValue>
-ListedRead<Value> readListed(const QString& path, ReadValue&& readValue) {
+ListedRead<Value> readListed(const QString& path, const HeldFiles* held, ReadValue&& readValue) {
     ListedRead<Value> read;
     DiagnosticLog log;
     {
         BinaryStream stream;
         stream.setDiagnostics(&log);
-        stream.open(local8Bit(path), BinaryStream::Read, false);
+        openForReading(stream, local8Bit(path), held);
         read.opened = stream.isOpen();
         if (read.opened) {
             read.value.emplace(readValue(stream));
@@ -36,14 +37,14 @@ ListedRead<Value> readListed(const QString& path, ReadValue&& readValue) {
     return read;
 }
 
-ListedRead<BinaryIndex> readIndex(const QString& indexPath) {
+ListedRead<BinaryIndex> readIndex(const QString& indexPath, const HeldFiles* held) {
     ListedRead<BinaryIndex> read;
     read.value.emplace();
     DiagnosticLog log;
     {
         BinaryStream stream;
         stream.setDiagnostics(&log);
-        stream.open(local8Bit(QFileInfo(indexPath).absoluteFilePath()), BinaryStream::Read, false);
+        openForReading(stream, local8Bit(QFileInfo(indexPath).absoluteFilePath()), held);
         // An index that cannot be read in full lists files that are not the set's.
         read.opened = stream.isOpen() && readBinaryIndex(stream, *read.value);
         if (!read.opened) {
@@ -63,10 +64,15 @@ Set readWhole(BinaryStream& stream) {
 
 }  // namespace
 
-DirectoryLoad::DirectoryLoad(const QString& indexPath)
-    : indexPath_(indexPath),
-      directory_(QFileInfo(indexPath).absoluteDir().canonicalPath()),
-      index_(readIndex(indexPath)),
+DirectoryLoad::DirectoryLoad(const QString& indexPath) : DirectoryLoad(indexPath, nullptr) {}
+
+DirectoryLoad::DirectoryLoad(const QString& indexPath, std::shared_ptr<const HeldFiles> held)
+    : held_(std::move(held)),
+      indexPath_(indexPath),
+      // Held files are named as given: the disk has no say in what they are called.
+      directory_(held_ ? QFileInfo(indexPath).absolutePath()
+                       : QFileInfo(indexPath).absoluteDir().canonicalPath()),
+      index_(readIndex(indexPath, held_.get())),
       stationaryHeads_(index_.value->locationFiles.size()),
       stationaryLocations_(index_.value->locationFiles.size()),
       timeSeriesLocations_(index_.value->locationFiles.size()),
@@ -88,7 +94,8 @@ const ListedRead<StationaryHead>& DirectoryLoad::stationaryHead(size_t locationF
         DiagnosticLog log;
         {
             StationaryLocationCursor cursor(
-                local8Bit(listedPath(index().locationFiles[locationFile].fileName)), log);
+                local8Bit(listedPath(index().locationFiles[locationFile].fileName)), log,
+                heldFiles());
             read.opened = cursor.stream().isOpen();
             if (read.opened) {
                 const size_t count = cursor.readToEnd();
@@ -106,7 +113,7 @@ const ListedRead<StationaryLocations>& DirectoryLoad::stationaryLocations(
     size_t locationFile) const {
     return stationaryLocations_.get(locationFile, [&] {
         return readListed<StationaryLocations>(
-            listedPath(index().locationFiles[locationFile].fileName),
+            listedPath(index().locationFiles[locationFile].fileName), heldFiles(),
             readWhole<StationaryLocations>);
     });
 }
@@ -115,14 +122,14 @@ const ListedRead<TimeSeriesLocations>& DirectoryLoad::timeSeriesLocations(
     size_t locationFile) const {
     return timeSeriesLocations_.get(locationFile, [&] {
         return readListed<TimeSeriesLocations>(
-            listedPath(index().locationFiles[locationFile].fileName),
+            listedPath(index().locationFiles[locationFile].fileName), heldFiles(),
             readWhole<TimeSeriesLocations>);
     });
 }
 
 const ListedRead<Instances>& DirectoryLoad::instances(size_t instanceFile) const {
     return instances_.get(instanceFile, [&] {
-        return readListed<Instances>(listedPath(index().instanceFiles[instanceFile]),
+        return readListed<Instances>(listedPath(index().instanceFiles[instanceFile]), heldFiles(),
                                      [](BinaryStream& stream) {
                                          Instances set;
                                          stream >> set;
@@ -134,7 +141,7 @@ const ListedRead<Instances>& DirectoryLoad::instances(size_t instanceFile) const
 const ListedRead<AntennaData>& DirectoryLoad::antenna(size_t antennaFile) const {
     return antennas_.get(antennaFile, [&] {
         return readListed<AntennaData>(listedPath(index().antennaFiles[antennaFile].fileName),
-                                       [](BinaryStream& stream) {
+                                       heldFiles(), [](BinaryStream& stream) {
                                            AntennaData antenna(stream);
                                            stream >> antenna;
                                            return antenna;

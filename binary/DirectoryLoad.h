@@ -18,6 +18,7 @@
 namespace tarvix::binary {
 
 class GzipChecks;
+class HeldFiles;
 
 // One read of a file the index lists: whether it opened (and why not), what its reader reported
 // while reading it, in order, and what it read.
@@ -45,6 +46,9 @@ struct StationaryHead {
 class DirectoryLoad {
   public:
     explicit DirectoryLoad(const QString& indexPath);
+    // The same over files held in memory (indexPath and the listed files among them): nothing
+    // is read from disk, by the load or by the readers over it.
+    DirectoryLoad(const QString& indexPath, std::shared_ptr<const HeldFiles> held);
     ~DirectoryLoad();
     DirectoryLoad(const DirectoryLoad&) = delete;
     DirectoryLoad& operator=(const DirectoryLoad&) = delete;
@@ -63,6 +67,9 @@ class DirectoryLoad {
 
     // The full path of a listed file: the directory, "/" and the name as listed.
     QString listedPath(const std::string& name) const;
+
+    // The files the load was built over; null: those on disk.
+    const HeldFiles* heldFiles() const { return held_.get(); }
 
     // By position in the index's lists (locationFiles, instanceFiles, antennaFiles).
     const ListedRead<StationaryHead>& stationaryHead(size_t locationFile) const;
@@ -92,6 +99,7 @@ class DirectoryLoad {
         std::unique_ptr<Slot[]> slots_;
     };
 
+    std::shared_ptr<const HeldFiles> held_;  // first: the reads below open through it
     QString indexPath_;
     QString directory_;
     ListedRead<BinaryIndex> index_;  // opened: read whole

@@ -326,7 +326,8 @@ bool GzipReader::fillOutput(RawBytes& raw, uint64_t offset, std::string& reason)
     if (!reason.empty() || !seekTo(raw, offset, reason)) {
         return false;
     }
-    output_.resize(kOutputBytes);
+    // No more than the data holds: a small file's reads then allocate little.
+    output_.resize(static_cast<size_t>(std::min<uint64_t>(kOutputBytes, size_)));
     outputStart_ = outPos_;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk_, size_ - outPos_));
     outputLength_ = inflateInto(raw, output_.data(), wanted, reason);

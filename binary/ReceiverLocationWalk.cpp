@@ -17,7 +17,7 @@ const StationaryLocation* ReceiverLocationWalk::locationOfPoint(uint32_t point) 
     }
     if (set != set_ || !cursor_ || position < lastPosition_) {
         // The build reported the file already; reading it again says nothing.
-        cursor_.emplace(set->path, discardedDiagnostics());
+        cursor_.emplace(set->path, discardedDiagnostics(), wrapper_.heldFiles());
         set_ = set;
     }
     lastPosition_ = position;

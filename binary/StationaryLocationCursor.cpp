@@ -1,13 +1,16 @@
 #include <rayfold/binary/StationaryLocationCursor.h>
 
+#include <rayfold/binary/HeldFiles.h>
+
 namespace tarvix::binary {
 
-StationaryLocationCursor::StationaryLocationCursor(const std::string& path, Diagnostics& sink)
+StationaryLocationCursor::StationaryLocationCursor(const std::string& path, Diagnostics& sink,
+                                                   const HeldFiles* held)
     : head_(0) {
     stream_.setDiagnostics(&sink);
     // A cursor only goes forward: a gzip file needs no access points to seek back to.
     stream_.setReadPattern(ReadPattern::Forward);
-    stream_.open(path, BinaryStream::Read, false);
+    openForReading(stream_, path, held);
     if (!stream_.isOpen() || !readStationaryHead(stream_, head_)) {
         return;
     }

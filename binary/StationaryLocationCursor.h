@@ -9,14 +9,17 @@
 namespace tarvix::binary {
 
 class Diagnostics;
+class HeldFiles;
 
 // Reads a stationary locations file forward, one location at a time, so that walking a set of
 // any size holds a single location. Reads and reports as the whole-file reader does: the same
 // locations, the same diagnostics, and no location past the point where the file is cut short.
 class StationaryLocationCursor {
   public:
-    // Opens path and reads up to the first location; diagnostics go to sink.
-    StationaryLocationCursor(const std::string& path, Diagnostics& sink);
+    // Opens path (among held when given) and reads up to the first location; diagnostics go to
+    // sink.
+    StationaryLocationCursor(const std::string& path, Diagnostics& sink,
+                             const HeldFiles* held = nullptr);
 
     // The stream, open or not (with its failureReason) after opening.
     const BinaryStream& stream() const { return stream_; }

@@ -1,10 +1,10 @@
 // CSV writing: a well-formed result set from the generator, with values, identifiers and
 // ".p2m" texts from the fuzzer's bytes and set ids that may give two pairs the same CSV names,
-// exported twice into a tmpfs directory (with one worker, or with two). Before the second export
-// some CSV files are replaced by a directory or by a file that must be rewritten. Every CSV file
-// must start with the header and end with a whole row, each row of ten fields (interaction
-// strings hold commas and quotes); a directory at a CSV name stays a directory;
-// the export leaves no file but its CSV files behind.
+// held in memory and exported twice into a tmpfs directory (with one worker, or with two). Before
+// the second export some CSV files are replaced by a directory or by a file that must be rewritten.
+// Every CSV file must start with the header and end with a whole row, each row of ten fields
+// (interaction strings hold commas and quotes); a directory at a CSV name stays a directory; the
+// export leaves no file but its CSV files behind.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -22,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/output/CsvRow.h"
+#include "fuzz/support/CsvFiles.h"
 #include "fuzz/support/ExportTarget.h"
 #include "writer/ResultSetGenerator.h"
 
@@ -124,46 +122,6 @@ PointTables pointTables(FuzzedDataProvider& in, const GeneratorOptions& options)
     return tables;
 }
 
-bool isCsvName(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
-}
-
-// The fields of a line as RFC 4180 counts them: commas outside double quotes, plus one.
-size_t fieldCount(std::string_view line) {
-    size_t fields = 1;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;  // a doubled quote inside a field toggles twice
-        } else if (c == ',' && !quoted) {
-            ++fields;
-        }
-    }
-    return fields;
-}
-
-bool rowsKeepTheirFields(const std::string& bytes, size_t from) {
-    const size_t columns = fieldCount(rayfold::kCsvHeader);
-    for (size_t end = bytes.find('\n', from); end != std::string::npos;
-         from = end + 1, end = bytes.find('\n', from)) {
-        if (fieldCount(std::string_view(bytes).substr(from, end - from)) != columns) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void checkCsvFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const std::string header = std::string(rayfold::kCsvHeader) + '\n';
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
-        !rowsKeepTheirFields(bytes, header.size())) {
-        std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());
-        std::abort();
-    }
-}
-
 // Puts a directory or a stale file in place of some CSV files; returns the directories.
 std::set<std::string> disturb(FuzzedDataProvider& in,
                               const rayfold::fuzz::ScratchDirectory& directory,
@@ -197,10 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FuzzedDataProvider in(data, size);
     const rayfold::fuzz::ScratchDirectory& scratch = rayfold::fuzz::exportScratch();
-    const std::string& directory = scratch.path();
     GeneratorOptions options = optionsFrom(in);
     PointTables tables;
-    std::set<std::string> inputs;
+    std::map<std::string, std::vector<uint8_t>> inputs;
     try {
         tables = pointTables(in, options);
         options.paths = [&tables](size_t pair, uint32_t point) {
@@ -209,33 +166,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.pathIdText = [&tables](size_t pair, uint32_t point) {
             return tables.texts.at({pair, point});
         };
-        // Over the last input's files of the same names, which costs less than new ones.
-        inputs = ResultSetGenerator(options).write(directory);
+        inputs = ResultSetGenerator(options).files();
     } catch (const std::exception&) {
         // Options the generator cannot lay out (a set both sides of two kinds) are no input.
         return 0;
     }
-    // The rest of what the last input left goes: the export sees this input's files only.
-    scratch.keepOnly(inputs);
+    // The inputs stay in memory; the scratch directory holds the export's files alone.
+    scratch.clear();
     // One input in eight also runs the parallel run; its threads cost more than the rest.
     const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
-    rayfold::fuzz::exportDirectory(directory, parallel);
-    std::set<std::string> csvNames;
-    for (const std::string& name : scratch.names()) {
-        if (inputs.count(name) == 0) {
-            if (!isCsvName(name)) {
-                std::fprintf(stderr, "export left %s behind\n", name.c_str());
-                std::abort();
-            }
-            checkCsvFile(scratch.pathOf(name));
-            csvNames.insert(name);
-        }
-    }
+    const auto held = rayfold::fuzz::holdFiles(scratch.path(), std::move(inputs));
+    rayfold::fuzz::exportDirectory(scratch.path(), held, parallel);
+    const std::set<std::string> csvNames = rayfold::fuzz::checkExportedFiles(scratch);
     if (!in.ConsumeBool()) {
         return 0;
     }
     const std::set<std::string> placedDirectories = disturb(in, scratch, csvNames);
-    rayfold::fuzz::exportDirectory(directory, parallel);
+    rayfold::fuzz::exportDirectory(scratch.path(), held, parallel);
     for (const std::string& name : scratch.names()) {
         const std::string path = scratch.pathOf(name);
         if (placedDirectories.count(name) != 0) {
@@ -244,12 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "directory %s was replaced\n", name.c_str());
                 std::abort();
             }
-        } else if (inputs.count(name) == 0) {
+        } else {
             if (csvNames.count(name) == 0) {
                 std::fprintf(stderr, "second export left %s behind\n", name.c_str());
                 std::abort();
             }
-            checkCsvFile(path);
+            rayfold::fuzz::checkCsvFile(path);
         }
     }
     return 0;

@@ -1,11 +1,12 @@
 // A whole results directory from the fuzzer's bytes (see DirectoryArchive.h: an index and the
-// files it names, plain or gzip), loaded and exported to CSV files as the program does it with
-// one worker (the CSV target runs the parallel run too).
+// files it names, plain or gzip), held in memory, loaded and exported to CSV files as the
+// program does it with one worker (the CSV target runs the parallel run too). Whatever the
+// directory holds, the export leaves nothing but well-formed CSV files behind.
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "fuzz/support/CsvFiles.h"
 #include "fuzz/support/DirectoryArchive.h"
 #include "fuzz/support/ExportTarget.h"
 
@@ -23,16 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;
     }
     const rayfold::fuzz::ScratchDirectory& directory = rayfold::fuzz::exportScratch();
-    const std::vector<rayfold::fuzz::ArchiveEntry> entries =
+    std::vector<rayfold::fuzz::ArchiveEntry> entries =
         rayfold::fuzz::readArchive(data, size, rayfold::fuzz::kMaxArchiveEntries);
-    // What the last input left (its files, the export's CSV files) goes, but for the files this
-    // one writes again: the export sees this input's files only.
-    std::set<std::string> names;
-    for (const rayfold::fuzz::ArchiveEntry& entry : entries) {
-        names.insert(entry.name);
-    }
-    directory.keepOnly(names);
-    rayfold::fuzz::layOut(entries, directory.path());
-    rayfold::fuzz::exportDirectory(directory.path(), false);
+    // The last input's CSV files go: the directory holds this export's files alone.
+    directory.clear();
+    const auto held =
+        rayfold::fuzz::holdFiles(directory.path(), rayfold::fuzz::fileBytesOf(std::move(entries)));
+    rayfold::fuzz::exportDirectory(directory.path(), held, false);
+    rayfold::fuzz::checkExportedFiles(directory);
     return 0;
 }

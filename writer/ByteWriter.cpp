@@ -11,8 +11,12 @@ namespace tarvix::writer {
 
 std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
     z_stream stream{};
-    constexpr int kGzipWindowBits = 15 + 16;
-    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // The smallest window and hash: the compressor's state is a few KiB instead of 256, which
+    // the fuzz targets would allocate and clear on every execution. Any inflater reads it.
+    constexpr int kGzipWindowBits = 9 + 16;
+    constexpr int kMemoryLevel = 1;
+    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
         throw std::runtime_error("cannot start compressing");
     }
     std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));

@@ -386,49 +386,56 @@ binary::AntennaData ResultSetGenerator::antennaOf(const binary::AntennaFileEntry
     return antenna;
 }
 
-void ResultSetGenerator::writePathIdFiles(const std::string& directory,
-                                          std::set<std::string>& names) const {
+// Binary files in the order formOf and gzipOf number them, then the identifier files.
+void ResultSetGenerator::forEachFile(const FileVisitor& visit) const {
+    const binary::BinaryIndex index = this->index();
+    size_t fileNumber = 0;
+    auto binaryFile = [&](const std::string& name, auto&& bytesFor) {
+        const size_t number = fileNumber++;
+        visit(name, bytesFor(formOf(number)), gzipOf(number));
+    };
+    binaryFile("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
+    for (size_t s = 0; s < sets_.size(); ++s) {
+        binaryFile(index.locationFiles[s].fileName, [&](PreambleForm form) {
+            return stationaryLocationsBytes(locationsOf(sets_[s]), form);
+        });
+    }
+    binaryFile(index.instanceFiles.front(),
+               [&](PreambleForm form) { return instancesBytes(instanceSet(), form); });
+    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
+        binaryFile(entry.fileName,
+                   [&](PreambleForm form) { return antennaBytes(antennaOf(entry), form); });
+    }
+    const std::vector<PathFileSpan> spans = pathFileSpans();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        binaryFile(index.pathFiles[k].fileName,
+                   [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
+    }
     for (size_t pair = 0; pair < pairs_.size(); ++pair) {
         for (uint32_t point = 0; point < pairs_[pair].receiverPoints; ++point) {
-            const std::optional<std::string> text = pathIdText(pair, point);
-            if (text) {
-                const std::string name = pathIdFileName(pair, point);
-                saveFile(directory + "/" + name, std::vector<uint8_t>(text->begin(), text->end()));
-                names.insert(name);
+            if (const std::optional<std::string> text = pathIdText(pair, point)) {
+                visit(pathIdFileName(pair, point), std::vector<uint8_t>(text->begin(), text->end()),
+                      false);
             }
         }
     }
 }
 
-// Binary files in the order formOf and gzipOf number them, then the identifier files.
 std::set<std::string> ResultSetGenerator::write(const std::string& directory) const {
-    const binary::BinaryIndex index = this->index();
     std::set<std::string> names;
-    size_t fileNumber = 0;
-    auto save = [&](const std::string& name, auto&& bytesFor) {
-        const size_t number = fileNumber++;
-        saveFile(directory + "/" + name, bytesFor(formOf(number)), gzipOf(number));
+    forEachFile([&](const std::string& name, const std::vector<uint8_t>& bytes, bool gzip) {
+        saveFile(directory + "/" + name, bytes, gzip);
         names.insert(name);
-    };
-    save("results.bin.idx", [&](PreambleForm form) { return indexBytes(index, form); });
-    for (size_t s = 0; s < sets_.size(); ++s) {
-        save(index.locationFiles[s].fileName, [&](PreambleForm form) {
-            return stationaryLocationsBytes(locationsOf(sets_[s]), form);
-        });
-    }
-    save(index.instanceFiles.front(),
-         [&](PreambleForm form) { return instancesBytes(instanceSet(), form); });
-    for (const binary::AntennaFileEntry& entry : index.antennaFiles) {
-        save(entry.fileName,
-             [&](PreambleForm form) { return antennaBytes(antennaOf(entry), form); });
-    }
-    const std::vector<PathFileSpan> spans = pathFileSpans();
-    for (size_t k = 0; k < spans.size(); ++k) {
-        save(index.pathFiles[k].fileName,
-             [&](PreambleForm form) { return pathFileBytes(spans[k], form); });
-    }
-    writePathIdFiles(directory, names);
+    });
     return names;
+}
+
+std::map<std::string, std::vector<uint8_t>> ResultSetGenerator::files() const {
+    std::map<std::string, std::vector<uint8_t>> files;
+    forEachFile([&](const std::string& name, const std::vector<uint8_t>& bytes, bool gzip) {
+        files[name] = gzip ? gzipBytes(bytes) : bytes;
+    });
+    return files;
 }
 
 }  // namespace tarvix::writer

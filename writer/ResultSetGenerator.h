@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +76,9 @@ class ResultSetGenerator {
     // Writes every file into directory (which must exist) and returns their names; the index
     // is "results.bin.idx". Throws std::runtime_error when a file cannot be written.
     std::set<std::string> write(const std::string& directory) const;
+    // The same files as write() writes, by name, as bytes a file would hold: for a reader that
+    // takes them from memory.
+    std::map<std::string, std::vector<uint8_t>> files() const;
 
     const GeneratorOptions& options() const { return options_; }
     const std::vector<GeneratedPair>& pairs() const { return pairs_; }
@@ -123,7 +127,10 @@ class ResultSetGenerator {
     binary::StationaryLocations locationsOf(const GeneratedSet& generated) const;
     binary::Instances instanceSet() const;
     binary::AntennaData antennaOf(const binary::AntennaFileEntry& entry) const;
-    void writePathIdFiles(const std::string& directory, std::set<std::string>& names) const;
+    using FileVisitor =
+        std::function<void(const std::string& name, const std::vector<uint8_t>& bytes, bool gzip)>;
+    // Every file of the set in the order write() writes them.
+    void forEachFile(const FileVisitor& visit) const;
     std::vector<uint8_t> pathFileBytes(const PathFileSpan& span, PreambleForm form) const;
 
     GeneratorOptions options_;

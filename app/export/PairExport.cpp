@@ -163,7 +163,7 @@ bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
     std::optional<PathIdLookahead> lookahead;
     if (end - first >= kLookaheadPoints) {
         lookahead.emplace([this](uint32_t p) { return absoluteLocal(pathIdFileName(p)); }, first,
-                          end);
+                          end, wrapper.heldFiles());
     }
     lookahead_ = lookahead ? &*lookahead : nullptr;
     for (uint32_t p = first; p < end; ++p) {
@@ -185,7 +185,7 @@ std::vector<PathIdEntry> PairExport::pathIdsOf(uint32_t point, PointSources& sou
         read = lookahead_->take(point, sources.pathIds);
     } else {
         sources.pathIds = absoluteLocal(pathIdFileName(point));
-        read = readPathIdFile(sources.pathIds);
+        read = readPathIdFile(sources.pathIds, reader_.wrapper().heldFiles());
     }
     fileRead = read.outcome == PathIdRead::Outcome::Read;
     if (read.outcome != PathIdRead::Outcome::Read) {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <rayfold/binary/HeldFiles.h>
 #include <rayfold/binary/PathDataReader.h>
 #include <rayfold/binary/PathResults.h>
 #include <rayfold/binary/RegularFile.h>
@@ -107,7 +108,35 @@ std::optional<std::vector<PathIdEntry>> parsePathIds(std::string_view text) {
     return parser.finish();
 }
 
-PathIdRead readPathIdFile(const std::string& path) {
+namespace {
+
+PathIdRead readFrom(PathIdParser& parser) {
+    std::optional<std::vector<PathIdEntry>> entries = parser.finish();
+    if (!entries) {
+        return unusable(parser.damage());
+    }
+    PathIdRead read;
+    read.outcome = PathIdRead::Outcome::Read;
+    read.entries = std::move(*entries);
+    return read;
+}
+
+PathIdRead readHeld(const std::string& path, const tarvix::binary::HeldFiles& held) {
+    const std::vector<uint8_t>* bytes = held.find(path);
+    if (bytes == nullptr) {
+        return PathIdRead{};
+    }
+    PathIdParser parser;
+    parser.feed(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return readFrom(parser);
+}
+
+}  // namespace
+
+PathIdRead readPathIdFile(const std::string& path, const tarvix::binary::HeldFiles* held) {
+    if (held != nullptr) {
+        return readHeld(path, *held);
+    }
     const tarvix::binary::OpenedForReading opened = tarvix::binary::openForReading(path);
     if (!opened.file.isOpen()) {
         return opened.error == ENOENT ? PathIdRead{} : unusable(std::strerror(opened.error));
@@ -130,14 +159,7 @@ PathIdRead readPathIdFile(const std::string& path) {
             break;
         }
     }
-    std::optional<std::vector<PathIdEntry>> entries = parser.finish();
-    if (!entries) {
-        return unusable(parser.damage());
-    }
-    PathIdRead read;
-    read.outcome = PathIdRead::Outcome::Read;
-    read.entries = std::move(*entries);
-    return read;
+    return readFrom(parser);
 }
 
 }  // namespace rayfold

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvix::binary {
+class HeldFiles;
+}
+
 namespace rayfold {
 
 // One pair of a path identifier file (".p2m").
@@ -64,7 +68,7 @@ struct PathIdRead {
 };
 
 // Reads and parses the file at path (local 8-bit name) in pieces of bounded size. Only a
-// regular file is read.
-PathIdRead readPathIdFile(const std::string& path);
+// regular file is read; among held files when given, where a path not held is missing.
+PathIdRead readPathIdFile(const std::string& path, const tarvix::binary::HeldFiles* held = nullptr);
 
 }  // namespace rayfold

@@ -5,8 +5,9 @@
 namespace rayfold {
 
 PathIdLookahead::PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first,
-                                 uint32_t end, size_t depth)
+                                 uint32_t end, const tarvix::binary::HeldFiles* held, size_t depth)
     : pathOf_(std::move(pathOf)),
+      held_(held),
       nextTaken_(first),
       end_(end),
       depth_(depth == 0 ? 1 : depth),
@@ -32,7 +33,7 @@ void PathIdLookahead::run(uint32_t first) {
         Ahead ahead;
         try {
             ahead.path = pathOf_(point);
-            ahead.read = readPathIdFile(ahead.path);
+            ahead.read = readPathIdFile(ahead.path, held_);
         } catch (...) {
             ahead.error = std::current_exception();
         }
@@ -47,7 +48,7 @@ PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
     if (point != nextTaken_ || point >= end_) {
         lock.unlock();
         path = pathOf_(point);
-        return readPathIdFile(path);
+        return readPathIdFile(path, held_);
     }
     changed_.wait(lock, [this] { return !ready_.empty(); });
     Ahead ahead = std::move(ready_.front());

@@ -18,9 +18,10 @@ namespace rayfold {
 // decoding the paths instead of adding to it. At most `depth` reads wait.
 class PathIdLookahead {
   public:
-    // pathOf: the local 8-bit path of a point's file; the points [first, end) are read in order.
+    // pathOf: the local 8-bit path of a point's file; the points [first, end) are read in order,
+    // among held when given.
     PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first, uint32_t end,
-                    size_t depth = 64);
+                    const tarvix::binary::HeldFiles* held = nullptr, size_t depth = 64);
     ~PathIdLookahead();
     PathIdLookahead(const PathIdLookahead&) = delete;
     PathIdLookahead& operator=(const PathIdLookahead&) = delete;
@@ -39,6 +40,7 @@ class PathIdLookahead {
     void run(uint32_t first);
 
     std::function<std::string(uint32_t)> pathOf_;
+    const tarvix::binary::HeldFiles* held_;
     uint32_t nextTaken_;  // the point whose read is at the front of ready_
     uint32_t end_;
     size_t depth_;

@@ -14,6 +14,7 @@
 
 #include "app/base/FileErrors.h"
 #include <rayfold/binary/BinaryStream.h>
+#include <rayfold/binary/HeldFiles.h>
 
 namespace rayfold {
 
@@ -57,16 +58,27 @@ QStringList indexFileNames(const QString& directory) {
     return names;
 }
 
+QStringList heldIndexFileNames(const QString& directory, const tarvix::binary::HeldFiles& held) {
+    QStringList names;
+    for (const std::string& name : held.namesIn(local(QDir(directory).absolutePath()))) {
+        if (isIndexFileName(name.c_str())) {
+            names.append(QFile::decodeName(name.c_str()));
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
     messages.line(MessageKind::Heading, "Loading result set for: " + local(set.directory));
     QDir dir(set.directory);
-    if (!dir.isReadable()) {
+    if (!set.held && !dir.isReadable()) {
         recordFileError(messages, report, local(set.directory), unreadableReason(set.directory));
         return false;
     }
-    const QStringList matches = indexFileNames(set.directory);
+    const QStringList matches =
+        set.held ? heldIndexFileNames(set.directory, *set.held) : indexFileNames(set.directory);
     if (matches.size() != 1) {
         const std::string count = std::to_string(matches.size());
         messages.line(MessageKind::Error, "  Error: Found " + count +
@@ -78,14 +90,14 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
     }
     const std::string path = local(QFileInfo(dir, matches.front()).absoluteFilePath());
     tarvix::binary::BinaryStream stream;
-    stream.open(path, tarvix::binary::BinaryStream::Read, false);
+    tarvix::binary::openForReading(stream, path, set.held.get());
     if (!stream.isOpen() || !tarvix::binary::readBinaryIndex(stream, set.index)) {
         messages.line(MessageKind::Error, "  Error: Unable to load binary index file: " + path);
         recordFileError(messages, report, path, stream.failureReason());
         return false;
     }
     set.indexFilePath = QString::fromLocal8Bit(path);
-    set.load = std::make_shared<const tarvix::binary::DirectoryLoad>(set.indexFilePath);
+    set.load = std::make_shared<const tarvix::binary::DirectoryLoad>(set.indexFilePath, set.held);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
 }

@@ -22,11 +22,13 @@ struct ResultSet {
     tarvix::binary::BinaryIndex index;
     // The files every pair's reader shares, read once; null until the index file has opened.
     std::shared_ptr<const tarvix::binary::DirectoryLoad> load;
+    // The directory's files when they are held in memory (by absolute path); null: on disk.
+    std::shared_ptr<const tarvix::binary::HeldFiles> held;
 };
 
-// Finds the directory's single *.bin.idx, opens it and reads it into set.index. True once the
-// file has opened; what the file holds is not judged here. Failures are told to messages and
-// recorded in report.errors.
+// Finds the directory's single *.bin.idx (among set.held when set), opens it and reads it into
+// set.index. True once the file has opened; what the file holds is not judged here. Failures
+// are told to messages and recorded in report.errors.
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report);
 
 // The absolute path of the entry's file in the (canonical) results directory.

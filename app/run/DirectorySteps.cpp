@@ -41,8 +41,13 @@ bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryRep
 }
 
 // Any failure of the load, running out of memory included, fails the directory alone.
-bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report) {
+bool loadOrReport(const RunOptions& options, ResultSet& set, RunMessages& messages,
+                  DirectoryReport& report) {
     try {
+        if (const auto held = options.heldDirectories.find(report.directory);
+            held != options.heldDirectories.end()) {
+            set.held = held->second;
+        }
         return loadResultSet(set, messages, report);
     } catch (...) {
         recordFileError(messages, report, report.directory, currentFailure());

@@ -15,9 +15,10 @@ namespace rayfold {
 bool prepareOutputFolder(const RunOptions& options, ResultSet& set, DirectoryReport& report,
                          RunMessages& messages);
 
-// Loads the set; any failure of the load, running out of memory included, fails the directory
-// alone.
-bool loadOrReport(ResultSet& set, RunMessages& messages, DirectoryReport& report);
+// Loads the set (from the files the options hold for it, if any); any failure of the load,
+// running out of memory included, fails the directory alone.
+bool loadOrReport(const RunOptions& options, ResultSet& set, RunMessages& messages,
+                  DirectoryReport& report);
 
 // Exports a loaded set, its output folder prepared, in the run's form on one worker.
 bool exportInForm(const RunOptions& options, const ResultSet& set, RunMessages& messages,

@@ -207,7 +207,7 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     head->line(MessageKind::Detail, "");
     ResultSet& set = directory->set;
     set.directory = QString::fromLocal8Bit(name);
-    set.loaded = report.loaded = loadOrReport(set, *head, report);
+    set.loaded = report.loaded = loadOrReport(options_, set, *head, report);
     add({nullptr, [this, ordinal, count, head] {
              progress_.directoryStarted(ordinal, count);
              head->replayTo(messages_);

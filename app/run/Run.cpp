@@ -30,7 +30,7 @@ void exportDirectory(DirectoryReport& report, const RunOptions& options, RunMess
     messages.line(MessageKind::Detail, "");
     ResultSet set;
     set.directory = QString::fromLocal8Bit(report.directory);
-    set.loaded = report.loaded = loadOrReport(set, messages, report);
+    set.loaded = report.loaded = loadOrReport(options, set, messages, report);
     if (!set.loaded) {
         messages.line(MessageKind::Error, "  Error: Unable to load data from: " + report.directory);
     } else {

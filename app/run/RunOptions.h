@@ -1,9 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/output/ChannelGrid.h"
+
+namespace tarvix::binary {
+class HeldFiles;
+}
 
 namespace rayfold {
 
@@ -24,6 +30,9 @@ struct RunOptions {
     uint32_t shardCount = 1;
     // The channels form's OFDM grid.
     ChannelGrid channelGrid;
+    // Directories, by the name the run is given, whose files are held in memory under that
+    // (absolute) name instead of read from disk; their output is written as for any other.
+    std::map<std::string, std::shared_ptr<const tarvix::binary::HeldFiles>> heldDirectories;
 };
 
 }  // namespace rayfold

@@ -10,6 +10,7 @@
 #include "app/run/RunOptions.h"
 #include <rayfold/binary/BinaryIndex.h>
 #include <rayfold/binary/BinaryOutputFileWrapper.h>
+#include <rayfold/binary/HeldFiles.h>
 #include <rayfold/binary/PathDataReader.h>
 
 namespace rayfold {
@@ -66,16 +67,29 @@ std::vector<PointRange> pointRangesOf(const tarvix::binary::PathDataReader& read
     return cutFurther(ranges, receiverPoints, std::max(minimumPoints, 1u), atLeast);
 }
 
+namespace {
+
+bool startsAsGzip(const std::string& path, const tarvix::binary::HeldFiles* held) {
+    if (held != nullptr) {
+        const std::vector<uint8_t>* bytes = held->find(path);
+        return bytes != nullptr && bytes->size() >= 2 && (*bytes)[0] == 0x1f && (*bytes)[1] == 0x8b;
+    }
+    unsigned char magic[2] = {};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool gzip = descriptor >= 0 && ::pread(descriptor, magic, 2, 0) == 2 &&
+                      magic[0] == 0x1f && magic[1] == 0x8b;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    return gzip;
+}
+
+}  // namespace
+
 bool anyGzipPathFile(const tarvix::binary::PathDataReader& reader) {
-    for (const auto& file : reader.wrapper().pathsCache()) {
-        unsigned char magic[2] = {};
-        const int descriptor = ::open(file.stream->name().c_str(), O_RDONLY | O_CLOEXEC);
-        const bool gzip = descriptor >= 0 && ::pread(descriptor, magic, 2, 0) == 2 &&
-                          magic[0] == 0x1f && magic[1] == 0x8b;
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        if (gzip) {
+    const tarvix::binary::BinaryOutputFileWrapper& wrapper = reader.wrapper();
+    for (const auto& file : wrapper.pathsCache()) {
+        if (startsAsGzip(file.stream->name(), wrapper.heldFiles())) {
             return true;
         }
     }

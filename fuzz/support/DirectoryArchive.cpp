@@ -73,4 +73,13 @@ void layOut(const std::vector<ArchiveEntry>& entries, const std::string& directo
     }
 }
 
+std::map<std::string, std::vector<uint8_t>> fileBytesOf(std::vector<ArchiveEntry> entries) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (ArchiveEntry& entry : entries) {
+        files[entry.name] =
+            entry.compress ? tarvix::writer::gzipBytes(entry.bytes) : std::move(entry.bytes);
+    }
+    return files;
+}
+
 }  // namespace rayfold::fuzz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,9 @@ std::vector<uint8_t> archiveBytes(const std::vector<ArchiveEntry>& entries);
 // Writes each entry into directory (which must exist); later entries replace earlier ones of
 // the same name.
 void layOut(const std::vector<ArchiveEntry>& entries, const std::string& directory);
+
+// Each entry by name, its bytes as a file would hold them (gzip-compressed when marked); later
+// entries replace earlier ones of the same name.
+std::map<std::string, std::vector<uint8_t>> fileBytesOf(std::vector<ArchiveEntry> entries);
 
 }  // namespace rayfold::fuzz

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/run/Run.h"
+#include <rayfold/binary/HeldFiles.h>
 
 namespace rayfold::fuzz {
 
@@ -11,8 +12,19 @@ const ScratchDirectory& exportScratch() {
     return directory;
 }
 
-void exportDirectory(const std::string& directory, bool parallel) {
+std::shared_ptr<const tarvix::binary::HeldFiles> holdFiles(
+    const std::string& directory, std::map<std::string, std::vector<uint8_t>> files) {
+    auto held = std::make_shared<tarvix::binary::HeldFiles>();
+    for (auto& [name, bytes] : files) {
+        held->add(directory + "/" + name, std::move(bytes));
+    }
+    return held;
+}
+
+void exportDirectory(const std::string& directory,
+                     const std::shared_ptr<const tarvix::binary::HeldFiles>& held, bool parallel) {
     RunOptions options;
+    options.heldDirectories[directory] = held;
     // A worker thread costs more than the export of a fuzzer's input; two are enough to run
     // every road of the parallel run.
     options.jobs = parallel ? 2 : 1;

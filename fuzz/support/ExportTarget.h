@@ -1,9 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/support/ScratchDirectory.h"
+
+namespace tarvix::binary {
+class HeldFiles;
+}
 
 namespace rayfold::fuzz {
 
@@ -17,8 +25,15 @@ extern const std::string_view kExportTargetName;
 // The directory this process lays its results directories out in.
 const ScratchDirectory& exportScratch();
 
-// Exports directory as the command line does with one worker, or with two (the parallel run:
-// its plan, its report merge and the order of its lines).
-void exportDirectory(const std::string& directory, bool parallel);
+// The files (by name, as a file would hold them) of a results directory at directory, held in
+// memory.
+std::shared_ptr<const tarvix::binary::HeldFiles> holdFiles(
+    const std::string& directory, std::map<std::string, std::vector<uint8_t>> files);
+
+// Exports directory, its files held, as the command line does with one worker, or with two
+// (the parallel run: its plan, its report merge and the order of its lines). Nothing is read
+// from disk; the CSV files are written into directory.
+void exportDirectory(const std::string& directory,
+                     const std::shared_ptr<const tarvix::binary::HeldFiles>& held, bool parallel);
 
 }  // namespace rayfold::fuzz

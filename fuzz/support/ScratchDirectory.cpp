@@ -58,6 +58,10 @@ ScratchDirectory::ScratchDirectory(std::string_view target) {
         std::fprintf(stderr, "cannot create %s: %s\n", path_.c_str(), error.message().c_str());
         std::abort();
     }
+    // Canonical, as the export names the files it reads from the directory.
+    if (const fs::path canonical = fs::canonical(path_, error); !error) {
+        path_ = canonical.string();
+    }
 }
 
 ScratchDirectory::~ScratchDirectory() {
@@ -117,6 +121,21 @@ void writeWholeFile(const std::string& path, const void* data, size_t size) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::abort();
     }
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    char piece[1 << 14];
+    ssize_t got = 0;
+    while ((got = ::read(fd, piece, sizeof piece)) > 0) {
+        bytes.append(piece, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return got < 0 ? std::string() : bytes;
 }
 
 }  // namespace rayfold::fuzz

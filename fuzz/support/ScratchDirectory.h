@@ -34,5 +34,7 @@ class ScratchDirectory {
 
 // Writes bytes to path; aborts on failure, since the fuzzer cannot go on without its input.
 void writeWholeFile(const std::string& path, const void* data, size_t size);
+// The bytes of the file at path; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
 
 }  // namespace rayfold::fuzz
