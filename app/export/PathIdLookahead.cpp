@@ -5,12 +5,16 @@
 namespace rayfold {
 
 PathIdLookahead::PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first,
-                                 uint32_t end, size_t depth)
+                                 uint32_t end, size_t depth, unsigned readers)
     : pathOf_(std::move(pathOf)),
       nextTaken_(first),
+      nextRead_(first),
       end_(end),
-      depth_(depth == 0 ? 1 : depth),
-      thread_([this, first] { run(first); }) {}
+      depth_(depth == 0 ? 1 : depth) {
+    for (unsigned k = 0; k < (readers == 0 ? 1 : readers); ++k) {
+        threads_.emplace_back([this] { run(); });
+    }
+}
 
 PathIdLookahead::~PathIdLookahead() {
     {
@@ -18,16 +22,21 @@ PathIdLookahead::~PathIdLookahead() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
 }
 
-void PathIdLookahead::run(uint32_t first) {
+void PathIdLookahead::run() {
     std::unique_lock lock(mutex_);
-    for (uint32_t point = first; point < end_; ++point) {
-        changed_.wait(lock, [this] { return stopping_ || ready_.size() < depth_; });
-        if (stopping_) {
+    while (true) {
+        changed_.wait(lock,
+                      [this] { return stopping_ || nextRead_ >= end_ || ahead_.size() < depth_; });
+        if (stopping_ || nextRead_ >= end_) {
             return;
         }
+        const uint32_t point = nextRead_++;
+        ahead_.emplace_back();
         lock.unlock();
         Ahead ahead;
         try {
@@ -37,7 +46,8 @@ void PathIdLookahead::run(uint32_t first) {
             ahead.error = std::current_exception();
         }
         lock.lock();
-        ready_.push_back(std::move(ahead));
+        // take pops a point only once it is read: it is still held here.
+        ahead_[point - nextTaken_] = std::move(ahead);
         changed_.notify_all();
     }
 }
@@ -49,9 +59,9 @@ PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
         path = pathOf_(point);
         return readPathIdFile(path);
     }
-    changed_.wait(lock, [this] { return !ready_.empty(); });
-    Ahead ahead = std::move(ready_.front());
-    ready_.pop_front();
+    changed_.wait(lock, [this] { return !ahead_.empty() && ahead_.front().has_value(); });
+    Ahead ahead = std::move(*ahead_.front());
+    ahead_.pop_front();
     ++nextTaken_;
     lock.unlock();
     changed_.notify_all();
