@@ -39,16 +39,24 @@ void shuffle(const std::vector<unsigned char>& data, size_t size, std::vector<un
               out.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
-// HDF5's deflate filter: one zlib stream of the whole chunk.
-bool deflateInto(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    out.resize(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
-                  static_cast<int>(kHdf5DeflateLevel)) != Z_OK) {
+// HDF5's deflate filter: one zlib stream of the whole chunk, which any reader inflates whatever
+// strategy wrote it.
+bool deflateInto(const std::vector<unsigned char>& data, bool runsOnly,
+                 std::vector<unsigned char>& out) {
+    z_stream stream{};
+    if (deflateInit2(&stream, static_cast<int>(kHdf5DeflateLevel), Z_DEFLATED, MAX_WBITS, 8,
+                     runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) {
         return false;
     }
-    out.resize(size);
-    return true;
+    out.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<unsigned char*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done;
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ bool Hdf5ChunkWriter::writeStored(const Hdf5RowBlock& block, Scratch& scratch) {
         shuffle(block.data, block.shuffleSize, scratch.shuffled);
         raw = &scratch.shuffled;
     }
-    if (!deflateInto(*raw, scratch.compressed)) {
+    if (!deflateInto(*raw, block.runsOnly, scratch.compressed)) {
         return false;
     }
     const hsize_t offset[2] = {block.start, 0};

@@ -30,6 +30,7 @@ struct Hdf5RowBlock {
     // through HDF5's own filters.
     bool stored = false;
     size_t shuffleSize = 0;
+    bool runsOnly = false;  // deflated with runs of one byte alone (zlib's Z_RLE)
     std::vector<unsigned char> data;
 };
 
