@@ -21,7 +21,7 @@ PathIdLookahead::~PathIdLookahead() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -30,8 +30,10 @@ PathIdLookahead::~PathIdLookahead() {
 void PathIdLookahead::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock,
-                      [this] { return stopping_ || nextRead_ >= end_ || ahead_.size() < depth_; });
+        ++readersWaiting_;
+        room_.wait(lock,
+                   [this] { return stopping_ || nextRead_ >= end_ || ahead_.size() < depth_; });
+        --readersWaiting_;
         if (stopping_ || nextRead_ >= end_) {
             return;
         }
@@ -48,7 +50,10 @@ void PathIdLookahead::run() {
         lock.lock();
         // take pops a point only once it is read: it is still held here.
         ahead_[point - nextTaken_] = std::move(ahead);
-        changed_.notify_all();
+        // A wake-up costs about what a read does: only the one the walk waits for gives one.
+        if (takerWaiting_ && point == nextTaken_) {
+            read_.notify_one();
+        }
     }
 }
 
@@ -59,12 +64,18 @@ PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
         path = pathOf_(point);
         return readPathIdFile(path);
     }
-    changed_.wait(lock, [this] { return !ahead_.empty() && ahead_.front().has_value(); });
+    takerWaiting_ = true;
+    read_.wait(lock, [this] { return !ahead_.empty() && ahead_.front().has_value(); });
+    takerWaiting_ = false;
     Ahead ahead = std::move(*ahead_.front());
     ahead_.pop_front();
     ++nextTaken_;
+    // Readers wait for room only once depth reads wait: wake them when half of it is free.
+    const bool wake = readersWaiting_ > 0 && ahead_.size() <= depth_ / 2;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) {
+        room_.notify_all();
+    }
     if (ahead.error) {
         std::rethrow_exception(ahead.error);
     }

@@ -47,7 +47,10 @@ class PathIdLookahead {
     uint32_t end_;
     size_t depth_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable read_;  // the walk's next point is read
+    std::condition_variable room_;  // a reader may read one more
+    bool takerWaiting_ = false;
+    unsigned readersWaiting_ = 0;
     // The points nextTaken_ to nextRead_ - 1: read, or still being read.
     std::deque<std::optional<Ahead>> ahead_;
     bool stopping_ = false;
