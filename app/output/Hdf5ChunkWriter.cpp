@@ -68,7 +68,7 @@ bool Hdf5ChunkWriter::threaded() {
 
 Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads) {
     const unsigned count = std::clamp(threads, 1u, kMostThreads);
-    depth_ = size_t{count} + 2;
+    depth_ = 2 * size_t{count} + 2;
     if (threaded()) {
         for (unsigned t = 0; t < count; ++t) {
             threads_.emplace_back([this] { run(); });
@@ -81,7 +81,7 @@ Hdf5ChunkWriter::~Hdf5ChunkWriter() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    queued_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -126,7 +126,7 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
         return !failed_;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
+    finished_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
     ++pending_[block.dataset];
     // A spare of the block's own size: a larger one would sit mostly unused in a smaller column.
     const size_t capacity = block.data.capacity();
@@ -141,13 +141,13 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
     }
     const bool ok = !failed_;
     lock.unlock();
-    changed_.notify_all();
+    queued_.notify_one();
     return ok;
 }
 
 bool Hdf5ChunkWriter::drain(hid_t dataset) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this, dataset] { return !pending_.contains(dataset); });
+    finished_.wait(lock, [this, dataset] { return !pending_.contains(dataset); });
     return !failed_;
 }
 
@@ -179,7 +179,7 @@ void Hdf5ChunkWriter::run() {
     Scratch scratch;
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
         if (waiting_.empty()) {
             return;
         }
@@ -187,12 +187,11 @@ void Hdf5ChunkWriter::run() {
         waiting_.pop_front();
         ++busy_;
         lock.unlock();
-        changed_.notify_all();
         const bool written = write(block, scratch);
         lock.lock();
         --busy_;
         finish(block, written);
-        changed_.notify_all();
+        finished_.notify_all();
     }
 }
 
