@@ -30,7 +30,9 @@ struct Hdf5RowBlock {
     // through HDF5's own filters.
     bool stored = false;
     size_t shuffleSize = 0;
-    bool runsOnly = false;  // deflated with runs of one byte alone (zlib's Z_RLE)
+    // Deflated with runs of one byte alone (zlib's Z_RLE), each shuffled byte k on its own and
+    // stored where that gains nothing.
+    bool runsOnly = false;
     std::vector<unsigned char> data;
 };
 

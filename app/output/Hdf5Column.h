@@ -20,8 +20,9 @@ struct Hdf5ColumnLayout {
     hsize_t width = 1;
     hsize_t chunkRows = 65536;
     bool shuffle = true;  // byte shuffle before deflate; not for variable-length data
-    // Deflate finds runs of one byte alone: shuffled doubles hold runs in their sign and exponent
-    // bytes and little else a longer match would find (half the time, no larger on paths).
+    // Deflate finds runs of one byte alone, and stores the shuffled bytes that hold neither runs
+    // nor an uneven spread of values: the path values' doubles hold little else a longer match
+    // would find (a fifth of the time, no larger). Not for a grid's positions, which repeat.
     bool runsOnly = false;
     bool variableLength = false;   // rows point at data HDF5 keeps elsewhere: never stored
     const double* fill = nullptr;  // fill value of a double dataset; HDF5's default otherwise

@@ -52,7 +52,6 @@ Hdf5ColumnLayout positionRows() {
         layoutOf(H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, sizeof(double), kPositionChunk);
     layout.width = 3;
     layout.fill = &kUnknown;
-    layout.runsOnly = true;
     return layout;
 }
 
