@@ -28,8 +28,12 @@ class HeldRows : public OutputForm {
 
     // The transmitter position the walk began the pair with.
     const LocalPosition& txPosition() const { return txPosition_; }
-    // Memory the rows take, about.
+    // Memory the rows take, about, with the room kept for more.
     size_t bytes() const;
+    // What the rows fill of it.
+    size_t filledBytes() const;
+    // Drops what is held and keeps the room, for the rows of another walk.
+    void clear();
     // Tells form the positions and combinations held, in their order; false when form could not
     // write something (the rest is told regardless, as a walk would).
     bool tellTo(OutputForm& form) const;
