@@ -17,13 +17,13 @@ namespace rayfold {
 
 // Reads the ".p2m" files of a walk's receiver points ahead of the walk, on threads of their own:
 // a pair holds one small file per point, and opening thousands of them then overlaps with
-// decoding the paths instead of adding to it. Opening a file costs more than the walk spends on
-// its point, so several threads read at once. At most `depth` reads wait.
+// decoding the paths instead of adding to it. With several readers, as many files are open at
+// once. At most `depth` reads wait.
 class PathIdLookahead {
   public:
     // pathOf: the local 8-bit path of a point's file; the points [first, end) are read in order.
     PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first, uint32_t end,
-                    size_t depth = 64, unsigned readers = 2);
+                    size_t depth = 64, unsigned readers = 1);
     ~PathIdLookahead();
     PathIdLookahead(const PathIdLookahead&) = delete;
     PathIdLookahead& operator=(const PathIdLookahead&) = delete;
