@@ -70,8 +70,10 @@ PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
     Ahead ahead = std::move(*ahead_.front());
     ahead_.pop_front();
     ++nextTaken_;
-    // Readers wait for room only once depth reads wait: wake them when half of it is free.
-    const bool wake = readersWaiting_ > 0 && ahead_.size() <= depth_ / 2;
+    // One reader reads each file as the walk takes one, as the walk works on its point: so a
+    // split pair keeps its fewest descriptors open (its path files and a few). Several readers
+    // are woken once half their room is free: a wake-up costs about what a read does.
+    const bool wake = readersWaiting_ > 0 && (threads_.size() == 1 || ahead_.size() <= depth_ / 2);
     lock.unlock();
     if (wake) {
         room_.notify_all();
