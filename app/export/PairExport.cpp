@@ -28,6 +28,7 @@ using tarvix::binary::TxRxElement;
 // A walk of fewer points reads their ".p2m" files itself: starting a thread would cost more
 // than the overlap gains.
 constexpr uint32_t kLookaheadPoints = 16;
+constexpr size_t kLookaheadDepth = 64;
 
 std::string absoluteLocal(const QString& name) {
     return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
@@ -163,7 +164,7 @@ bool PairExport::run(OutputForm& form, uint32_t first, uint32_t end) {
     std::optional<PathIdLookahead> lookahead;
     if (end - first >= kLookaheadPoints) {
         lookahead.emplace([this](uint32_t p) { return absoluteLocal(pathIdFileName(p)); }, first,
-                          end, wrapper.heldFiles());
+                          end, wrapper.heldFiles(), kLookaheadDepth, lookaheadReaders_);
     }
     lookahead_ = lookahead ? &*lookahead : nullptr;
     for (uint32_t p = first; p < end; ++p) {

@@ -64,6 +64,10 @@ class PairExport {
                QString canonicalDirectory, std::string fallbackPathFile, RunMessages& messages,
                DirectoryReport& report);
 
+    // Threads that read the points' ".p2m" files ahead of the walk (1 unless set): each holds
+    // one such file open at a time.
+    void readAheadOn(unsigned threads) { lookaheadReaders_ = threads; }
+
     // False when the form could not write something; the walk goes on regardless.
     bool run(OutputForm& form);
     // The same over the receiver points [first, end) alone; the pair is counted in the report by
@@ -93,6 +97,7 @@ class PairExport {
     DirectoryReport& report_;
     std::vector<PathRecord> records_;       // reused for every combination
     PathIdLookahead* lookahead_ = nullptr;  // while run walks
+    unsigned lookaheadReaders_ = 1;
     tarvix::binary::ReceiverLocationWalk receiverLocations_;
 };
 

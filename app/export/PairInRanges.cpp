@@ -128,7 +128,7 @@ bool tellRanges(PairRanges& ranges, const PairDescription& pair, OutputForm& for
             written = form.beginPair(pair, range->rows.txPosition());
             begun = true;
         }
-        written = range->rows.tellTo(form) && written;
+        written = form.writeHeld(range->rows) && written;
         range->log.replayTo(messages.uncounted());
         report.addPart(range->counts);
         written = range->written && written;

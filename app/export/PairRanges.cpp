@@ -18,6 +18,8 @@ constexpr uint32_t kMostPoints = 16384;
 constexpr uint32_t kRangesPerLaneAtLeast = 4;
 constexpr size_t kRangesPerLane = 2;
 constexpr size_t kBytesPerLane = size_t{8} << 20;
+// Rows of told ranges kept for the next ones: enough while lanes claim as fast as ranges are told.
+constexpr size_t kSpareRows = 2;
 
 }  // namespace
 
@@ -69,6 +71,10 @@ HeldRange* PairRanges::claim() {
     const uint32_t points = std::min(nextRangePoints(), end_ - first);
     // Dealt only once it is held: a claim that runs out of memory deals nothing.
     ranges_.push_back({std::make_unique<HeldRange>(first, first + points, wantsPositions_)});
+    if (!spareRows_.empty()) {
+        ranges_.back().range->rows = std::move(spareRows_.back());
+        spareRows_.pop_back();
+    }
     nextPoint_ = first + points;
     ++held_;
     return ranges_.back().range.get();
@@ -81,10 +87,10 @@ void PairRanges::walked(HeldRange& range) {
             std::find_if(ranges_.begin(), ranges_.end(),
                          [&range](const Claimed& held) { return held.range.get() == &range; });
         place->walked = true;
-        const size_t bytes = range.rows.bytes();
-        heldBytes_ += bytes;
+        heldBytes_ += range.rows.bytes();
         pointsWalked_ += range.end - range.first;
-        bytesWalked_ += bytes;
+        // Room kept from an earlier range says nothing of these points.
+        bytesWalked_ += range.rows.filledBytes();
     }
     changed_.notify_all();
 }
@@ -106,11 +112,17 @@ std::unique_ptr<HeldRange> PairRanges::next() {
     return range;
 }
 
-void PairRanges::told(const HeldRange& range) {
+void PairRanges::told(HeldRange& range) {
     {
         const std::lock_guard lock(mutex_);
         heldBytes_ -= std::min(heldBytes_, range.rows.bytes());
         --held_;
+        // A range's rows fill megabytes: fresh memory for each would be faulted in page by page
+        // and copied as it grows.
+        if (spareRows_.size() < kSpareRows) {
+            range.rows.clear();
+            spareRows_.push_back(std::move(range.rows));
+        }
     }
     changed_.notify_all();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/base/DirectoryReport.h"
 #include "app/base/MessageLog.h"
@@ -53,8 +54,8 @@ class PairRanges {
     // The next range in point order once walked, for the telling thread; null once every range
     // is told or the walk stopped.
     std::unique_ptr<HeldRange> next();
-    // A range from next() is told: its rows are gone.
-    void told(const HeldRange& range);
+    // A range from next() is told: its rows are gone (their room is kept for later ranges).
+    void told(HeldRange& range);
     // No more ranges are dealt or handed back; lanes end after the range they walk.
     void stop();
     // A lane will claim no more: failure says why when it ended before every point was dealt
@@ -80,6 +81,7 @@ class PairRanges {
     };
     // Claimed and not yet handed back, in point order.
     std::deque<Claimed> ranges_;
+    std::vector<HeldRows> spareRows_;  // emptied, their room kept
     uint32_t end_ = 0;
     bool started_ = false;
     const bool wantsPositions_;

@@ -1,7 +1,9 @@
 #include "app/export/PathIdFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -147,6 +149,8 @@ PathIdRead readPathIdFile(const std::string& path, const tarvix::binary::HeldFil
     const tarvix::binary::FileDescriptor& file = opened.file;
     PathIdParser parser;
     char piece[kReadPiece];
+    const auto size = static_cast<uint64_t>(std::max<off_t>(opened.info.st_size, 0));
+    uint64_t total = 0;
     while (true) {
         const ssize_t got = ::read(file.get(), piece, sizeof piece);
         if (got < 0 && errno == EINTR) {
@@ -156,6 +160,12 @@ PathIdRead readPathIdFile(const std::string& path, const tarvix::binary::HeldFil
             return unusable(std::strerror(errno));
         }
         if (got == 0 || !parser.feed(std::string_view(piece, static_cast<size_t>(got)))) {
+            break;
+        }
+        // A short read that reaches the size the open saw is the end: the empty read that would
+        // say so is one system call in five of each file's.
+        total += static_cast<uint64_t>(got);
+        if (static_cast<size_t>(got) < sizeof piece && total >= size) {
             break;
         }
     }

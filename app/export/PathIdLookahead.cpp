@@ -5,30 +5,42 @@
 namespace rayfold {
 
 PathIdLookahead::PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first,
-                                 uint32_t end, const tarvix::binary::HeldFiles* held, size_t depth)
+                                 uint32_t end, const tarvix::binary::HeldFiles* held, size_t depth,
+                                 unsigned readers)
     : pathOf_(std::move(pathOf)),
       held_(held),
       nextTaken_(first),
+      nextRead_(first),
       end_(end),
-      depth_(depth == 0 ? 1 : depth),
-      thread_([this, first] { run(first); }) {}
+      depth_(depth == 0 ? 1 : depth) {
+    for (unsigned k = 0; k < (readers == 0 ? 1 : readers); ++k) {
+        threads_.emplace_back([this] { run(); });
+    }
+}
 
 PathIdLookahead::~PathIdLookahead() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
-    thread_.join();
+    room_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
 }
 
-void PathIdLookahead::run(uint32_t first) {
+void PathIdLookahead::run() {
     std::unique_lock lock(mutex_);
-    for (uint32_t point = first; point < end_; ++point) {
-        changed_.wait(lock, [this] { return stopping_ || ready_.size() < depth_; });
-        if (stopping_) {
+    while (true) {
+        ++readersWaiting_;
+        room_.wait(lock,
+                   [this] { return stopping_ || nextRead_ >= end_ || ahead_.size() < depth_; });
+        --readersWaiting_;
+        if (stopping_ || nextRead_ >= end_) {
             return;
         }
+        const uint32_t point = nextRead_++;
+        ahead_.emplace_back();
         lock.unlock();
         Ahead ahead;
         try {
@@ -38,8 +50,12 @@ void PathIdLookahead::run(uint32_t first) {
             ahead.error = std::current_exception();
         }
         lock.lock();
-        ready_.push_back(std::move(ahead));
-        changed_.notify_all();
+        // take pops a point only once it is read: it is still held here.
+        ahead_[point - nextTaken_] = std::move(ahead);
+        // A wake-up costs about what a read does: only the one the walk waits for gives one.
+        if (takerWaiting_ && point == nextTaken_) {
+            read_.notify_one();
+        }
     }
 }
 
@@ -50,12 +66,20 @@ PathIdRead PathIdLookahead::take(uint32_t point, std::string& path) {
         path = pathOf_(point);
         return readPathIdFile(path, held_);
     }
-    changed_.wait(lock, [this] { return !ready_.empty(); });
-    Ahead ahead = std::move(ready_.front());
-    ready_.pop_front();
+    takerWaiting_ = true;
+    read_.wait(lock, [this] { return !ahead_.empty() && ahead_.front().has_value(); });
+    takerWaiting_ = false;
+    Ahead ahead = std::move(*ahead_.front());
+    ahead_.pop_front();
     ++nextTaken_;
+    // One reader reads each file as the walk takes one, as the walk works on its point: so a
+    // split pair keeps its fewest descriptors open (its path files and a few). Several readers
+    // are woken once half their room is free: a wake-up costs about what a read does.
+    const bool wake = readersWaiting_ > 0 && (threads_.size() == 1 || ahead_.size() <= depth_ / 2);
     lock.unlock();
-    changed_.notify_all();
+    if (wake) {
+        room_.notify_all();
+    }
     if (ahead.error) {
         std::rethrow_exception(ahead.error);
     }

@@ -6,22 +6,26 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/export/PathIdFile.h"
 
 namespace rayfold {
 
-// Reads the ".p2m" files of a walk's receiver points ahead of the walk, on a thread of its own:
+// Reads the ".p2m" files of a walk's receiver points ahead of the walk, on threads of their own:
 // a pair holds one small file per point, and opening thousands of them then overlaps with
-// decoding the paths instead of adding to it. At most `depth` reads wait.
+// decoding the paths instead of adding to it. With several readers, as many files are open at
+// once. At most `depth` reads wait.
 class PathIdLookahead {
   public:
     // pathOf: the local 8-bit path of a point's file; the points [first, end) are read in order,
     // among held when given.
     PathIdLookahead(std::function<std::string(uint32_t)> pathOf, uint32_t first, uint32_t end,
-                    const tarvix::binary::HeldFiles* held = nullptr, size_t depth = 64);
+                    const tarvix::binary::HeldFiles* held = nullptr, size_t depth = 64,
+                    unsigned readers = 1);
     ~PathIdLookahead();
     PathIdLookahead(const PathIdLookahead&) = delete;
     PathIdLookahead& operator=(const PathIdLookahead&) = delete;
@@ -37,18 +41,23 @@ class PathIdLookahead {
         std::exception_ptr error;
     };
 
-    void run(uint32_t first);
+    void run();
 
     std::function<std::string(uint32_t)> pathOf_;
     const tarvix::binary::HeldFiles* held_;
-    uint32_t nextTaken_;  // the point whose read is at the front of ready_
+    uint32_t nextTaken_;  // the point whose read is at the front of ahead_
+    uint32_t nextRead_;   // the next point a reader claims
     uint32_t end_;
     size_t depth_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Ahead> ready_;
+    std::condition_variable read_;  // the walk's next point is read
+    std::condition_variable room_;  // a reader may read one more
+    bool takerWaiting_ = false;
+    unsigned readersWaiting_ = 0;
+    // The points nextTaken_ to nextRead_ - 1: read, or still being read.
+    std::deque<std::optional<Ahead>> ahead_;
     bool stopping_ = false;
-    std::thread thread_;  // last: started once the members above exist
+    std::vector<std::thread> threads_;  // last: started once the members above exist
 };
 
 }  // namespace rayfold

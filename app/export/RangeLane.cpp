@@ -51,6 +51,9 @@ bool RangeLane::walkRange(HeldRange& range) {
             // The pair is described once the first range is dealt.
             export_.emplace(*reader_, pair_->pair, pair_->directory,
                             entryFileOf(pair_->directory, pair_->entry), messages_, counts_);
+            // A lane decodes a point in about the time one thread takes to open and read its
+            // ".p2m" file: with one reader it waits a third of its walk.
+            export_->readAheadOn(2);
         }
         readHeaderUnheard(range.first);
         messages_.switchTo(&range.counted);

@@ -1,7 +1,9 @@
 #include "app/output/Hdf5ChunkWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <utility>
 
 #include <fcntl.h>
@@ -39,16 +41,64 @@ void shuffle(const std::vector<unsigned char>& data, size_t size, std::vector<un
               out.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
-// HDF5's deflate filter: one zlib stream of the whole chunk.
-bool deflateInto(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    out.resize(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
-                  static_cast<int>(kHdf5DeflateLevel)) != Z_OK) {
+// Runs and an uneven spread of byte values are all that deflating by runs finds: a plane of
+// shuffled bytes with neither (the low mantissa bytes of computed doubles) gains under 1 % from
+// it, so it is stored as it is, a copy in place of a pass of the compressor.
+bool holdsRunsOrSkew(const unsigned char* bytes, size_t size) {
+    std::array<uint32_t, 256> counts{};
+    size_t repeats = 0;
+    for (size_t k = 0; k < size; ++k) {
+        ++counts[bytes[k]];
+        repeats += k > 0 && bytes[k] == bytes[k - 1];
+    }
+    // Random bytes repeat the one before once in 256.
+    if (repeats * 64 > size) {
+        return true;
+    }
+    double bits = 0;
+    for (const uint32_t count : counts) {
+        if (count > 0) {
+            const double share = static_cast<double>(count) / static_cast<double>(size);
+            bits -= share * std::log2(share);
+        }
+    }
+    return bits < 7.9;
+}
+
+// HDF5's deflate filter: one zlib stream of the whole chunk, which any reader inflates whatever
+// strategy and levels wrote its blocks. Deflated by runs, each of the `planes` equal parts of the
+// data (a shuffled element's bytes k) is compressed or stored on its own.
+bool deflateInto(const std::vector<unsigned char>& data, size_t planes, bool runsOnly,
+                 std::vector<unsigned char>& out) {
+    const int level = static_cast<int>(kHdf5DeflateLevel);
+    const int strategy = runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY;
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, 8, strategy) != Z_OK) {
         return false;
     }
-    out.resize(size);
-    return true;
+    if (!runsOnly || data.size() < planes) {
+        planes = 1;
+    }
+    // Room for stored blocks and a block ended at each plane, beyond the worst case of one.
+    out.resize(compressBound(static_cast<uLong>(data.size())) + 64 * planes);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const size_t planeBytes = data.size() / planes;
+    bool done = true;
+    for (size_t k = 0; k < planes && done; ++k) {
+        const unsigned char* plane = data.data() + k * planeBytes;
+        const size_t size = k + 1 == planes ? data.size() - k * planeBytes : planeBytes;
+        const bool stored = runsOnly && !holdsRunsOrSkew(plane, size);
+        // New parameters end the block of the input given so far: none of this plane's.
+        done = deflateParams(&stream, stored ? 0 : level, strategy) == Z_OK;
+        stream.next_in = const_cast<unsigned char*>(plane);
+        stream.avail_in = static_cast<uInt>(size);
+        done = done && deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+    }
+    done = done && deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done;
 }
 
 }  // namespace
@@ -60,7 +110,7 @@ bool Hdf5ChunkWriter::threaded() {
 
 Hdf5ChunkWriter::Hdf5ChunkWriter(unsigned threads) {
     const unsigned count = std::clamp(threads, 1u, kMostThreads);
-    depth_ = size_t{count} + 2;
+    depth_ = 2 * size_t{count} + 2;
     if (threaded()) {
         for (unsigned t = 0; t < count; ++t) {
             threads_.emplace_back([this] { run(); });
@@ -73,7 +123,7 @@ Hdf5ChunkWriter::~Hdf5ChunkWriter() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    queued_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -85,7 +135,8 @@ bool Hdf5ChunkWriter::writeStored(const Hdf5RowBlock& block, Scratch& scratch) {
         shuffle(block.data, block.shuffleSize, scratch.shuffled);
         raw = &scratch.shuffled;
     }
-    if (!deflateInto(*raw, scratch.compressed)) {
+    if (!deflateInto(*raw, std::max<size_t>(block.shuffleSize, 1), block.runsOnly,
+                     scratch.compressed)) {
         return false;
     }
     const hsize_t offset[2] = {block.start, 0};
@@ -118,7 +169,7 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
         return !failed_;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
+    finished_.wait(lock, [this] { return waiting_.size() + busy_ < depth_; });
     ++pending_[block.dataset];
     // A spare of the block's own size: a larger one would sit mostly unused in a smaller column.
     const size_t capacity = block.data.capacity();
@@ -133,13 +184,13 @@ bool Hdf5ChunkWriter::submit(Hdf5RowBlock block, std::vector<unsigned char>& nex
     }
     const bool ok = !failed_;
     lock.unlock();
-    changed_.notify_all();
+    queued_.notify_one();
     return ok;
 }
 
 bool Hdf5ChunkWriter::drain(hid_t dataset) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this, dataset] { return !pending_.contains(dataset); });
+    finished_.wait(lock, [this, dataset] { return !pending_.contains(dataset); });
     return !failed_;
 }
 
@@ -171,7 +222,7 @@ void Hdf5ChunkWriter::run() {
     Scratch scratch;
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
         if (waiting_.empty()) {
             return;
         }
@@ -179,12 +230,11 @@ void Hdf5ChunkWriter::run() {
         waiting_.pop_front();
         ++busy_;
         lock.unlock();
-        changed_.notify_all();
         const bool written = write(block, scratch);
         lock.lock();
         --busy_;
         finish(block, written);
-        changed_.notify_all();
+        finished_.notify_all();
     }
 }
 

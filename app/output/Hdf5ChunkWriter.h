@@ -30,13 +30,17 @@ struct Hdf5RowBlock {
     // through HDF5's own filters.
     bool stored = false;
     size_t shuffleSize = 0;
+    // Deflated with runs of one byte alone (zlib's Z_RLE), each shuffled byte k on its own and
+    // stored where that gains nothing.
+    bool runsOnly = false;
     std::vector<unsigned char> data;
 };
 
 // Writes blocks of rows on threads of their own, so that compressing chunks overlaps with
 // reading the next ones and with each other: HDF5 runs its filters under its one lock, so
-// stored blocks are compressed outside it. At most a few blocks more than threads are held at
-// a time: memory stays bounded and a caller that outruns the compression waits. Without HDF5's
+// stored blocks are compressed outside it. At most about twice as many blocks as threads are
+// held at a time: memory stays bounded and a caller that outruns the compression waits, while
+// the burst of one block per column that a range of rows gives does not. Without HDF5's
 // thread-safe build every block is written at once on the caller's thread.
 class Hdf5ChunkWriter {
   public:
@@ -72,7 +76,8 @@ class Hdf5ChunkWriter {
 
     size_t depth_ = 1;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable queued_;    // for the threads: a block waits, or they stop
+    std::condition_variable finished_;  // for the callers: a block is written
     std::deque<Hdf5RowBlock> waiting_;
     std::map<hid_t, size_t> pending_;  // blocks given and not yet written, per dataset
     std::vector<std::vector<unsigned char>> spare_;

@@ -61,6 +61,49 @@ bool Hdf5Column::append(const void* row) {
     return buffered_ < layout_.chunkRows || flush();
 }
 
+namespace {
+
+template <size_t Size>
+void gather(unsigned char* to, const unsigned char* from, size_t stride, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        std::memcpy(to + k * Size, from + k * stride, Size);
+    }
+}
+
+void gather(unsigned char* to, const unsigned char* from, size_t size, size_t stride,
+            size_t count) {
+    switch (size) {
+        case 1:
+            return gather<1>(to, from, stride, count);
+        case 4:
+            return gather<4>(to, from, stride, count);
+        case 8:
+            return gather<8>(to, from, stride, count);
+        default:
+            for (size_t k = 0; k < count; ++k) {
+                std::memcpy(to + k * size, from + k * stride, size);
+            }
+    }
+}
+
+}  // namespace
+
+bool Hdf5Column::appendStrided(const void* first, size_t stride, size_t count) {
+    const size_t rowBytes = layout_.width * layout_.elementSize;
+    const auto* from = static_cast<const unsigned char*>(first);
+    while (ok_ && count > 0) {
+        const size_t rows = std::min<size_t>(count, layout_.chunkRows - buffered_);
+        gather(buffer_.data() + buffered_ * rowBytes, from, rowBytes, stride, rows);
+        buffered_ += rows;
+        from += rows * stride;
+        count -= rows;
+        if (buffered_ == layout_.chunkRows) {
+            flush();
+        }
+    }
+    return ok_;
+}
+
 size_t Hdf5Column::chunkBytes() const {
     return layout_.chunkRows * layout_.width * layout_.elementSize;
 }
@@ -97,6 +140,7 @@ bool Hdf5Column::flush() {
                        buffered_,
                        stored(),
                        stored() && layout_.shuffle ? layout_.elementSize : 0,
+                       layout_.runsOnly,
                        std::move(buffer_)};
     if (!stored()) {
         block.data.resize(buffered_ * layout_.width * layout_.elementSize);

@@ -19,7 +19,11 @@ struct Hdf5ColumnLayout {
     size_t elementSize = 0;
     hsize_t width = 1;
     hsize_t chunkRows = 65536;
-    bool shuffle = true;           // byte shuffle before deflate; not for variable-length data
+    bool shuffle = true;  // byte shuffle before deflate; not for variable-length data
+    // Deflate finds runs of one byte alone, and stores the shuffled bytes that hold neither runs
+    // nor an uneven spread of values: the path values' doubles hold little else a longer match
+    // would find (a fifth of the time, no larger). Not for a grid's positions, which repeat.
+    bool runsOnly = false;
     bool variableLength = false;   // rows point at data HDF5 keeps elsewhere: never stored
     const double* fill = nullptr;  // fill value of a double dataset; HDF5's default otherwise
 };
@@ -41,6 +45,9 @@ class Hdf5Column {
 
     // One row: layout.width elements of layout.memoryType.
     bool append(const void* row);
+    // `count` rows, each `stride` bytes after the one before, from `first` on: a field of an
+    // array of records.
+    bool appendStrided(const void* first, size_t stride, size_t count);
     bool close();
     // Closes with at least `rows` rows; those never appended read as the fill value.
     bool closeWithRows(uint64_t rows);

@@ -116,6 +116,10 @@ bool Hdf5Output::writeCombination(const Combination& combination,
     return (pairs_ && pairs_->writeCombination(combination, records)) || failedPair();
 }
 
+bool Hdf5Output::writeHeld(const HeldRows& rows) {
+    return (pairs_ && pairs_->writeHeld(rows)) || failedPair();
+}
+
 bool Hdf5Output::endPair() {
     return (pairs_ && pairs_->endPair()) || failedPair();
 }

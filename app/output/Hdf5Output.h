@@ -42,6 +42,7 @@ class Hdf5Output : public OutputForm {
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;
+    bool writeHeld(const HeldRows& rows) override;
     bool endPair() override;
     // Closes the file and renames it over paths.h5; false (and no file) after any failure.
     bool commit();

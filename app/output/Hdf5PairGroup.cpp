@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "app/output/Hdf5Attributes.h"
 
@@ -21,6 +23,10 @@ constexpr int32_t kPointToSet = 1;
 constexpr int32_t kMonostatic = 8;
 constexpr int32_t kManyToPoint = 9;
 
+uint8_t pathTypeOf(uint32_t pathId) {
+    return static_cast<uint8_t>(pathId & 0xFu);
+}
+
 Hdf5ColumnLayout layoutOf(hid_t fileType, hid_t memoryType, size_t size, hsize_t chunk) {
     Hdf5ColumnLayout layout;
     layout.fileType = fileType;
@@ -31,7 +37,10 @@ Hdf5ColumnLayout layoutOf(hid_t fileType, hid_t memoryType, size_t size, hsize_t
 }
 
 Hdf5ColumnLayout realRows() {
-    return layoutOf(H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, sizeof(double), kRowChunk);
+    Hdf5ColumnLayout layout =
+        layoutOf(H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, sizeof(double), kRowChunk);
+    layout.runsOnly = true;
+    return layout;
 }
 
 Hdf5ColumnLayout countColumn(hsize_t chunk) {
@@ -176,7 +185,7 @@ int32_t Hdf5PairGroup::interactionIndex(const std::string& interactions) {
 }
 
 bool Hdf5PairGroup::appendRecord(const PathRecord& record) {
-    const uint8_t type = static_cast<uint8_t>(record.pathId & 0xFu);
+    const uint8_t type = pathTypeOf(record.pathId);
     const int32_t interaction = interactionIndex(record.interactions);
     bool ok = pathId_.append(&record.pathId) && pathType_.append(&type) &&
               interaction_.append(&interaction);
@@ -192,22 +201,75 @@ bool Hdf5PairGroup::appendRecord(const PathRecord& record) {
     return ok;
 }
 
+bool Hdf5PairGroup::appendCombination(const Combination& combination, uint64_t firstRow,
+                                      uint32_t rowCount) {
+    const uint32_t numbers[4] = {combination.rxPoint + 1u, combination.txElement + 1u,
+                                 combination.rxElement + 1u, combination.instance + 1u};
+    return rxPoint_.append(&numbers[0]) && txElement_.append(&numbers[1]) &&
+           rxElement_.append(&numbers[2]) && instance_.append(&numbers[3]) &&
+           firstRow_.append(&firstRow) && rowCount_.append(&rowCount);
+}
+
 bool Hdf5PairGroup::writeCombination(const Combination& combination,
                                      std::span<const PathRecord> records) {
     if (!ok_ || records.size() > UINT32_MAX) {
         return ok_ = false;
     }
-    const uint64_t firstRow = pathId_.rows();
-    const uint32_t rowCount = static_cast<uint32_t>(records.size());
-    const uint32_t numbers[4] = {combination.rxPoint + 1u, combination.txElement + 1u,
-                                 combination.rxElement + 1u, combination.instance + 1u};
-    ok_ = rxPoint_.append(&numbers[0]) && txElement_.append(&numbers[1]) &&
-          rxElement_.append(&numbers[2]) && instance_.append(&numbers[3]) &&
-          firstRow_.append(&firstRow) && rowCount_.append(&rowCount);
+    ok_ = appendCombination(combination, pathId_.rows(), static_cast<uint32_t>(records.size()));
     for (const PathRecord& record : records) {
         ok_ = ok_ && appendRecord(record);
     }
     return ok_;
+}
+
+bool Hdf5PairGroup::appendHeldRows(std::span<const HeldRows::Row> rows,
+                                   std::span<const int32_t> stringIndex) {
+    if (rows.empty()) {
+        return ok_;
+    }
+    std::vector<uint8_t> types(rows.size());
+    std::vector<int32_t> interactions(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        types[k] = pathTypeOf(rows[k].pathId);
+        const int32_t held = rows[k].interaction;
+        interactions[k] = held < 0 ? -1 : stringIndex[static_cast<size_t>(held)];
+    }
+    // Each column takes its field of every row at once.
+    constexpr size_t stride = sizeof(HeldRows::Row);
+    bool ok = pathId_.appendStrided(&rows[0].pathId, stride, rows.size()) &&
+              pathType_.appendStrided(types.data(), sizeof(uint8_t), rows.size()) &&
+              interaction_.appendStrided(interactions.data(), sizeof(int32_t), rows.size());
+    Hdf5Column* const values[] = {&power_,    &phase_,  &toa_,     &aoaPhi_,
+                                  &aoaTheta_, &aodPhi_, &aodTheta_};
+    static_assert(std::size(values) == std::size(HeldRows::Row{}.values));
+    for (size_t v = 0; v < std::size(values); ++v) {
+        ok = ok && values[v]->appendStrided(&rows[0].values[v], stride, rows.size());
+    }
+    return ok_ = ok_ && ok;
+}
+
+bool Hdf5PairGroup::writeHeld(const HeldRows& held) {
+    // The pair's table numbers strings in the order they first came: for the rows told so far
+    // and then these, that is the held strings' own order after the strings it has.
+    std::vector<int32_t> stringIndex;
+    stringIndex.reserve(held.strings().size());
+    for (const std::string& text : held.strings()) {
+        stringIndex.push_back(interactionIndex(text));
+    }
+    uint64_t firstRow = pathId_.rows();
+    for (const HeldRows::Step& step : held.steps()) {
+        if (step.rows == HeldRows::Step::kPosition) {
+            receiverPosition(step.combination.rxPoint, step.position);
+            continue;
+        }
+        // Told one by one, a combination without paths never reaches this form.
+        if (step.rows == 0) {
+            continue;
+        }
+        ok_ = ok_ && appendCombination(step.combination, firstRow, step.rows);
+        firstRow += step.rows;
+    }
+    return ok_ && appendHeldRows(held.rows(), stringIndex);
 }
 
 bool Hdf5PairGroup::close() {

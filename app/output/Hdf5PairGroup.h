@@ -9,6 +9,7 @@
 
 #include "app/output/Hdf5Column.h"
 #include "app/output/Hdf5Handle.h"
+#include "app/output/HeldRows.h"
 #include "app/output/OutputForm.h"
 
 namespace rayfold {
@@ -24,12 +25,17 @@ class Hdf5PairGroup {
     bool valid() const { return ok_; }
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position);
     bool writeCombination(const Combination& combination, std::span<const PathRecord> records);
+    // The same as telling the positions and combinations one by one.
+    bool writeHeld(const HeldRows& held);
     bool close();
 
   private:
     bool writeAttributes(const PairDescription& pair);
     bool writeTxPosition(const LocalPosition& position);
+    bool appendCombination(const Combination& combination, uint64_t firstRow, uint32_t rowCount);
     bool appendRecord(const PathRecord& record);
+    // stringIndex: the row's string number among the held strings, here.
+    bool appendHeldRows(std::span<const HeldRows::Row> rows, std::span<const int32_t> stringIndex);
     int32_t interactionIndex(const std::string& interactions);
 
     Hdf5Handle group_;

@@ -51,6 +51,13 @@ bool Hdf5PairOutput::writeCombination(const Combination& combination,
     return true;
 }
 
+bool Hdf5PairOutput::writeHeld(const HeldRows& rows) {
+    if (!pair_ || !pair_->writeHeld(rows)) {
+        return fail("cannot write paths into the HDF5 file (is the disk full?)");
+    }
+    return true;
+}
+
 bool Hdf5PairOutput::endPair() {
     const bool closed = pair_ && pair_->close();
     pair_.reset();

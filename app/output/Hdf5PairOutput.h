@@ -24,6 +24,7 @@ class Hdf5PairOutput : public OutputForm {
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;
+    bool writeHeld(const HeldRows& rows) override;
     bool endPair() override;
 
     // A pair begun and not ended.

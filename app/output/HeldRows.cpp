@@ -49,6 +49,18 @@ size_t HeldRows::bytes() const {
     return steps_.capacity() * sizeof(Step) + rows_.capacity() * sizeof(Row) + stringBytes_;
 }
 
+size_t HeldRows::filledBytes() const {
+    return steps_.size() * sizeof(Step) + rows_.size() * sizeof(Row) + stringBytes_;
+}
+
+void HeldRows::clear() {
+    steps_.clear();
+    rows_.clear();
+    strings_.clear();
+    indexOf_.clear();
+    stringBytes_ = 0;
+}
+
 bool HeldRows::tellTo(OutputForm& form) const {
     bool written = true;
     const bool empties = form.wantsEmptyCombinations();

@@ -31,13 +31,17 @@ class HeldRows : public OutputForm {
 
     // The transmitter position the walk began the pair with.
     const LocalPosition& txPosition() const { return txPosition_; }
-    // Memory the rows take, about.
+    // Memory the rows take, about, with the room kept for more.
     size_t bytes() const;
+    // What the rows fill of it.
+    size_t filledBytes() const;
+    // Drops what is held and keeps the room, for the rows of another walk.
+    void clear();
     // Tells form the positions and combinations held, in their order; false when form could not
     // write something (the rest is told regardless, as a walk would).
     bool tellTo(OutputForm& form) const;
 
-  private:
+    // A path row.
     struct Row {
         uint32_t pathId = 0;
         int32_t interaction = -1;  // into strings_; -1 for none
@@ -50,7 +54,14 @@ class HeldRows : public OutputForm {
         uint32_t rows = kPosition;
         LocalPosition position;
     };
+    // For a form that takes the rows by the block: the steps in their order, the rows of their
+    // combinations one after the other, and the interaction strings, each once, in the order
+    // they first came.
+    std::span<const Step> steps() const { return steps_; }
+    std::span<const Row> rows() const { return rows_; }
+    std::span<const std::string> strings() const { return strings_; }
 
+  private:
     int32_t stringIndex(const std::string& text);
 
     bool wantsPositions_;

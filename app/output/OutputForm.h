@@ -7,6 +7,8 @@
 
 namespace rayfold {
 
+class HeldRows;
+
 // One path of one combination, in the units of the exported columns.
 struct PathRecord {
     uint32_t pathId = 0;       // low 4 bits: the path type
@@ -69,6 +71,9 @@ class OutputForm {
     virtual bool wantsEmptyCombinations() const { return false; }
     virtual bool writeCombination(const Combination& combination,
                                   std::span<const PathRecord> records) = 0;
+    // What a walk of some of the pair's points held, told at once in its order: by default one
+    // position and one combination at a time.
+    virtual bool writeHeld(const HeldRows& rows);
     virtual bool endPair() = 0;
 };
 

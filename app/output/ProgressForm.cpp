@@ -1,5 +1,7 @@
 #include "app/output/ProgressForm.h"
 
+#include "app/output/HeldRows.h"
+
 namespace rayfold {
 
 bool ProgressForm::beginPair(const PairDescription& pair, const LocalPosition& txPosition) {
@@ -23,6 +25,25 @@ bool ProgressForm::writeCombination(const Combination& combination,
     const bool written = next_.writeCombination(combination, records);
     if (written && !records.empty()) {
         progress_.fileWritten();
+    }
+    return written;
+}
+
+// The rows go on whole, so that a form may take them by the block; their combinations count as
+// files once all are written.
+bool ProgressForm::writeHeld(const HeldRows& rows) {
+    const bool written = next_.writeHeld(rows);
+    for (const HeldRows::Step& step : rows.steps()) {
+        if (step.rows != HeldRows::Step::kPosition) {
+            // As writeCombination counts: only combinations with paths.
+            if (written && step.rows > 0) {
+                progress_.fileWritten();
+            }
+        } else if (pointOpen_) {
+            pointPassed();
+        } else {
+            pointOpen_ = true;
+        }
     }
     return written;
 }

@@ -21,6 +21,7 @@ class ProgressForm : public OutputForm {
     void receiverPosition(uint32_t rxPoint, const LocalPosition& position) override;
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;
+    bool writeHeld(const HeldRows& rows) override;
     bool endPair() override;
 
   private:

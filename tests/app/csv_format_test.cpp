@@ -246,20 +246,29 @@ TEST_F(PathIdFiles, OnlyAWholeRegularFileIsRead) {
     EXPECT_EQ(cut.reason, "ends inside its last token");
 }
 
-// Read in pieces: a file larger than one piece, with tokens across the piece boundaries.
+// Read in pieces of 64 KiB: files larger than one piece, with tokens across the piece
+// boundaries, ending inside a piece or exactly at the end of one.
 TEST_F(PathIdFiles, LargeFileReadInPieces) {
-    std::string text;
-    std::vector<PathIdEntry> expected;
-    for (uint32_t k = 0; text.size() < 300000; ++k) {
-        const uint32_t id = 16 * k + 1;
-        const std::string word = "Tx-" + std::string(k % 37, 'R') + "-Rx";
-        text += std::to_string(id) + " " + word + "\n";
-        expected.push_back({id, word});
+    for (const size_t size : {size_t{300000}, size_t{65536}, size_t{2 * 65536}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        std::vector<PathIdEntry> expected;
+        for (uint32_t k = 0; text.size() + 100 < size; ++k) {
+            const uint32_t id = 16 * k + 1;
+            const std::string word = "Tx-" + std::string(k % 37, 'R') + "-Rx";
+            text += std::to_string(id) + " " + word + "\n";
+            expected.push_back({id, word});
+        }
+        // The last line fills the file to its size: "1 Tx-RR...R-Rx\n".
+        const std::string last = "Tx-" + std::string(size - text.size() - 9, 'R') + "-Rx";
+        text += "1 " + last + "\n";
+        expected.push_back({1, last});
+        ASSERT_EQ(text.size(), size);
+        const std::string name = save("large.p2m", std::vector<uint8_t>(text.begin(), text.end()));
+        const rayfold::PathIdRead read = rayfold::readPathIdFile(name);
+        EXPECT_EQ(read.outcome, rayfold::PathIdRead::Outcome::Read);
+        EXPECT_EQ(read.entries, expected);
     }
-    const std::string name = save("large.p2m", std::vector<uint8_t>(text.begin(), text.end()));
-    const rayfold::PathIdRead read = rayfold::readPathIdFile(name);
-    EXPECT_EQ(read.outcome, rayfold::PathIdRead::Outcome::Read);
-    EXPECT_EQ(read.entries, expected);
 }
 
 // A huge file of one token (zeros, here a sparse 6 GiB) is judged within its first 4 KiB: it

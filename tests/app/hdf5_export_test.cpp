@@ -395,12 +395,12 @@ TEST_F(Hdf5Export, PairWalkedInRangesWritesWhatOneWorkerWrites) {
         ASSERT_EQ(expected.size(), 3u * 27);
         ASSERT_EQ(expected.at("txSet001.txPt001.rxSet002/rx_position").size(), 3u * 5000);
         const rayfold::test::Outcome many =
-            runRayfold({"--format", "hdf5", "-j", "4", "--summary", path("four.json"), directory});
+            runRayfold({"--format", "hdf5", "-j", "8", "--summary", path("many.json"), directory});
         EXPECT_EQ(many.status, one.status);
         EXPECT_EQ(many.out, one.out);
         EXPECT_EQ(many.err, one.err);
         EXPECT_EQ(datasetsOf(file, groupsOf(file)), expected);
-        EXPECT_EQ(summaryCounts(path("four.json")), summaryCounts(path("one.json")));
+        EXPECT_EQ(summaryCounts(path("many.json")), summaryCounts(path("one.json")));
     }
 }
 

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/output/Hdf5Output.h"
+#include "app/output/HeldRows.h"
 #include "support/Hdf5Reading.h"
 #include "support/TestFiles.h"
 
@@ -231,6 +234,70 @@ void Hdf5OutputTest::expectManyRows(uint32_t points, uint32_t rowsPerPoint, uint
     }
     EXPECT_EQ(h5.strings(g + "/interaction_strings").size(), rowsPerPoint);
     EXPECT_EQ(h5.integers("txSet001.txPt001.rxSet002/path_id").size(), rowsPerPoint);
+}
+
+// Computed doubles: their low bytes hold no pattern, their high bytes mostly the same few values,
+// so a chunk mixes bytes kept as they are with bytes compressed; every value reads back exactly,
+// past a chunk boundary, whether the rows come one combination at a time or held in a block.
+TEST_F(Hdf5OutputTest, ValuesWithoutPatternReadBackExactly) {
+    constexpr uint32_t kPoints = 7000;
+    constexpr uint32_t kRowsPerPoint = 10;  // 70,000 rows: more than a chunk of 65,536
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> power(-140.0, -40.0);
+    std::uniform_real_distribution<double> angle(-180.0, 180.0);
+    std::vector<PathRecord> rows(size_t{kPoints} * kRowsPerPoint);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        rows[k] = {static_cast<uint32_t>(k),
+                   "",
+                   power(random),
+                   angle(random),
+                   std::ldexp(1.0 + angle(random) / 360.0, -20),
+                   angle(random),
+                   angle(random),
+                   angle(random),
+                   angle(random)};
+    }
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "one by one");
+        std::filesystem::remove(file());
+        {
+            Hdf5Output output(dir_, description(), 2);
+            ASSERT_TRUE(output.open());
+            ASSERT_TRUE(output.beginPair(pairOf(1, 0, 2, kPoints), {0, 0, 0}));
+            rayfold::HeldRows block(false);
+            rayfold::OutputForm& form = held ? static_cast<rayfold::OutputForm&>(block) : output;
+            for (uint32_t p = 0; p < kPoints; ++p) {
+                form.receiverPosition(p, {kNan, kNan, kNan});
+                ASSERT_TRUE(form.writeCombination(
+                    {p, 0, 0, 0},
+                    std::span(rows).subspan(size_t{p} * kRowsPerPoint, kRowsPerPoint)));
+            }
+            if (held) {
+                ASSERT_TRUE(output.writeHeld(block));
+            }
+            ASSERT_TRUE(output.endPair());
+            ASSERT_TRUE(output.commit()) << output.failure();
+        }
+        const Hdf5Reader h5(file());
+        const std::string g = "txSet001.txPt001.rxSet002";
+        const char* const columns[] = {"power_dbm",    "phase_deg",     "toa_s",
+                                       "aoa_phi_deg",  "aoa_theta_deg", "aod_phi_deg",
+                                       "aod_theta_deg"};
+        for (int c = 0; c < 7; ++c) {
+            SCOPED_TRACE(columns[c]);
+            const std::vector<double> got = h5.reals(g + "/" + columns[c]);
+            ASSERT_EQ(got.size(), rows.size());
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const PathRecord& row = rows[k];
+                const double want[] = {row.powerDbm,   row.phaseDeg,    row.toaSeconds,
+                                       row.aoaPhiDeg,  row.aoaThetaDeg, row.aodPhiDeg,
+                                       row.aodThetaDeg};
+                ASSERT_EQ(got[k], want[c]) << "row " << k;
+            }
+        }
+        EXPECT_EQ(h5.integers(g + "/path_id").back(), int64_t(rows.size()) - 1);
+        EXPECT_EQ(h5.integers(g + "/first_row").back(), int64_t(rows.size()) - kRowsPerPoint);
+    }
 }
 
 // What is left in the directory when writing stops early or the final name is taken.
