@@ -1,16 +1,12 @@
 #include "app/export/ChannelsExport.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <string>
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "app/base/DirectoryReport.h"
 #include "app/base/RunMessages.h"
-#include "app/base/Version.h"
 #include "app/export/DirectoryMessages.h"
+#include "app/export/OneFileExport.h"
 #include "app/export/PairsAtOnce.h"
 #include "app/export/ResultSet.h"
 #include "app/output/ChannelsOutput.h"
@@ -20,19 +16,6 @@
 namespace rayfold {
 
 namespace {
-
-// Pairs walked side by side at most (as the walk has it): each computes on its share of the
-// workers.
-constexpr unsigned kPairsSideBySide = 4;
-
-ChannelsFileDescription describeFile(const ResultSet& set) {
-    ChannelsFileDescription description;
-    description.version = versionText(true).toStdString();
-    description.indexFileName = QFileInfo(set.indexFilePath).fileName().toLocal8Bit().toStdString();
-    description.originLatitude = set.index.origin.latitude;
-    description.originLongitude = set.index.origin.longitude;
-    return description;
-}
 
 // Each pair into a group of the one file; a pair's write failure is the file's, what a group
 // lacks is a reason of the directory.
@@ -79,17 +62,7 @@ class ChannelsPairForms : public PairForms {
 };
 
 bool writeFailed(const ChannelsOutput& output, DirectoryMessages& messages) {
-    messages.line(MessageKind::Error, "  Error: Unable to write HDF5 file: " + output.filePath());
-    messages.reason(output.filePath(), output.failure());
-    return false;
-}
-
-void countWritten(const ChannelsOutput& output, DirectoryReport& report) {
-    struct stat written {};
-    report.filesWritten += 1;
-    if (::stat(output.filePath().c_str(), &written) == 0) {
-        report.bytesWritten += static_cast<uint64_t>(written.st_size);
-    }
+    return tellUnwritable("HDF5 file", output.filePath(), output.failure(), messages);
 }
 
 }  // namespace
@@ -100,9 +73,7 @@ bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunM
     if (!set.loaded) {
         return false;
     }
-    const QString folder =
-        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    ChannelsOutput output(folder.toLocal8Bit().toStdString(), describeFile(set), grid);
+    ChannelsOutput output(oneFileFolder(set), describeHdf5File(set), grid);
     DirectoryMessages counted(messages, report);
     counted.line(MessageKind::Detail, "  Writing HDF5 file: " + output.filePath());
     if (!output.open()) {
@@ -114,7 +85,7 @@ bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunM
     const unsigned pairWorkers =
         H5is_library_threadsafe(&threadSafe) >= 0 && threadSafe ? workers : 1;
     ChannelsPairForms forms(set, output, counted, report,
-                            std::max(1u, workers / std::min(workers, kPairsSideBySide)));
+                            std::max(1u, workers / std::min(workers, kPairsAtOnce)));
     // The walk's own failures have their lines already; a form that failed has not.
     const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
     if (!walked && output.failure().empty()) {
@@ -125,7 +96,7 @@ bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunM
         report.exported = false;
         return writeFailed(output, counted);
     }
-    countWritten(output, report);
+    countWrittenFile(output.filePath(), report);
     report.exported = true;
     return true;
 }

@@ -1,15 +1,11 @@
 #include "app/export/Hdf5Export.h"
 
-#include <sys/stat.h>
 #include <string>
-
-#include <QDir>
-#include <QFileInfo>
 
 #include "app/base/DirectoryReport.h"
 #include "app/base/RunMessages.h"
-#include "app/base/Version.h"
 #include "app/export/DirectoryMessages.h"
+#include "app/export/OneFileExport.h"
 #include "app/export/PairsAtOnce.h"
 #include "app/export/ResultSet.h"
 #include "app/output/Hdf5Output.h"
@@ -17,15 +13,6 @@
 namespace rayfold {
 
 namespace {
-
-Hdf5FileDescription describeFile(const ResultSet& set) {
-    Hdf5FileDescription description;
-    description.version = versionText(true).toStdString();
-    description.indexFileName = QFileInfo(set.indexFilePath).fileName().toLocal8Bit().toStdString();
-    description.originLatitude = set.index.origin.latitude;
-    description.originLongitude = set.index.origin.longitude;
-    return description;
-}
 
 // Each pair into a group of the one file; a pair's failure is the file's.
 class Hdf5PairForms : public PairForms {
@@ -45,17 +32,7 @@ class Hdf5PairForms : public PairForms {
 };
 
 bool writeFailed(const Hdf5Output& output, DirectoryMessages& messages) {
-    messages.line(MessageKind::Error, "  Error: Unable to write HDF5 file: " + output.filePath());
-    messages.reason(output.filePath(), output.failure());
-    return false;
-}
-
-void countWritten(const Hdf5Output& output, DirectoryReport& report) {
-    struct stat written {};
-    report.filesWritten += 1;
-    if (::stat(output.filePath().c_str(), &written) == 0) {
-        report.bytesWritten += static_cast<uint64_t>(written.st_size);
-    }
+    return tellUnwritable("HDF5 file", output.filePath(), output.failure(), messages);
 }
 
 }  // namespace
@@ -66,9 +43,7 @@ bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryR
     if (!set.loaded) {
         return false;
     }
-    const QString folder =
-        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    Hdf5Output output(folder.toLocal8Bit().toStdString(), describeFile(set), workers);
+    Hdf5Output output(oneFileFolder(set), describeHdf5File(set), workers);
     DirectoryMessages counted(messages, report);
     counted.line(MessageKind::Detail, "  Writing HDF5 file: " + output.filePath());
     if (!output.open()) {
@@ -87,7 +62,7 @@ bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryR
         report.exported = false;
         return writeFailed(output, counted);
     }
-    countWritten(output, report);
+    countWrittenFile(output.filePath(), report);
     report.exported = true;
     return true;
 }

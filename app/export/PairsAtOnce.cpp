@@ -32,8 +32,6 @@ namespace {
 
 using tarvix::binary::PathFileEntry;
 
-// Pairs walked at once, at most: each holds a reader and its form's buffers.
-constexpr unsigned kPairsAtOnce = 4;
 struct PairTask {
     explicit PairTask(RunProgress& progress) : counted(log, counts), walked(progress) {}
 

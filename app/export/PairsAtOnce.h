@@ -4,6 +4,9 @@
 
 namespace rayfold {
 
+// Pairs walked at once, at most: each holds a reader and its form's buffers.
+inline constexpr unsigned kPairsAtOnce = 4;
+
 struct ResultSet;
 struct DirectoryReport;
 class OutputForm;

@@ -3,11 +3,10 @@
 #include <set>
 #include <string>
 
-#include <QDir>
-
 #include "app/base/DirectoryReport.h"
 #include "app/base/RunMessages.h"
 #include "app/export/DirectoryMessages.h"
+#include "app/export/OneFileExport.h"
 #include "app/export/PairExport.h"
 #include "app/export/PairsAtOnce.h"
 #include "app/export/PairsSeen.h"
@@ -42,9 +41,7 @@ class StatsPairForms : public PairForms {
 };
 
 bool writeFailed(const StatsOutput& output, DirectoryMessages& messages) {
-    messages.line(MessageKind::Error, "  Error: Unable to write stats file: " + output.filePath());
-    messages.reason(output.filePath(), output.failure());
-    return false;
+    return tellUnwritable("stats file", output.filePath(), output.failure(), messages);
 }
 
 // Names each pair of the index that the file holds no rows of: its files could not be read, or
@@ -72,9 +69,7 @@ bool exportResultSetStats(const ResultSet& set, RunMessages& messages, Directory
     if (!set.loaded) {
         return false;
     }
-    const QString folder =
-        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    StatsOutput output(folder.toLocal8Bit().toStdString());
+    StatsOutput output(oneFileFolder(set));
     DirectoryMessages counted(messages, report);
     counted.line(MessageKind::Detail, "  Writing stats file: " + output.filePath());
     if (!output.open()) {

@@ -6,7 +6,7 @@
 
 namespace rayfold {
 
-ChannelsOutput::ChannelsOutput(const std::string& directory, ChannelsFileDescription description,
+ChannelsOutput::ChannelsOutput(const std::string& directory, Hdf5FileDescription description,
                                ChannelGrid grid)
     : description_(std::move(description)), grid_(grid), file_(directory + "/" + kFileName) {}
 

@@ -5,17 +5,10 @@
 
 #include "app/output/ChannelGrid.h"
 #include "app/output/ChannelsPairOutput.h"
+#include "app/output/Hdf5FileDescription.h"
 #include "app/output/Hdf5SafeFile.h"
 
 namespace rayfold {
-
-// What the channels file says of the run and the results directory as a whole.
-struct ChannelsFileDescription {
-    std::string version;        // rayfold's version text
-    std::string indexFileName;  // the directory's index file, name only
-    double originLatitude = 0;  // degrees: the centre of the local frame
-    double originLongitude = 0;
-};
 
 // The frequency responses of one results directory as one HDF5 file, "channels.h5": one group
 // per pair, each pair walked through a form of its own (pairOutput). Written under a temporary
@@ -27,8 +20,7 @@ class ChannelsOutput {
     static constexpr const char* kSchema = "rayfold-channels/1";
 
     // directory: local 8-bit path of an existing directory.
-    ChannelsOutput(const std::string& directory, ChannelsFileDescription description,
-                   ChannelGrid grid);
+    ChannelsOutput(const std::string& directory, Hdf5FileDescription description, ChannelGrid grid);
 
     // Creates the temporary file and writes the root attributes.
     bool open();
@@ -45,7 +37,7 @@ class ChannelsOutput {
   private:
     bool writeRootAttributes();
 
-    ChannelsFileDescription description_;
+    Hdf5FileDescription description_;
     ChannelGrid grid_;
     Hdf5SafeFile file_;
     std::string failure_;

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "app/output/Hdf5ChunkWriter.h"
+#include "app/output/Hdf5FileDescription.h"
 #include "app/output/Hdf5Handle.h"
 #include "app/output/Hdf5PairOutput.h"
 #include "app/output/OutputForm.h"
 
 namespace rayfold {
-
-// What the paths file says of the run and the results directory as a whole.
-struct Hdf5FileDescription {
-    std::string version;        // rayfold's version text
-    std::string indexFileName;  // the directory's index file, name only
-    double originLatitude = 0;  // degrees: the centre of the local frame
-    double originLongitude = 0;
-};
 
 // The paths of one results directory as one HDF5 file, "paths.h5": one group per pair, the
 // path rows as columns, the combinations as slices of them. Written under a temporary name in
