@@ -10,6 +10,7 @@
 #include "app/export/PairsAtOnce.h"
 #include "app/export/ResultSet.h"
 #include "app/output/ChannelsOutput.h"
+#include "app/output/Hdf5ChunkWriter.h"
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/PathDataReader.h>
 
@@ -81,9 +82,7 @@ bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunM
     }
     workers = std::max(workers, 1u);
     // Without HDF5's thread-safe build only one thread may call it.
-    hbool_t threadSafe = false;
-    const unsigned pairWorkers =
-        H5is_library_threadsafe(&threadSafe) >= 0 && threadSafe ? workers : 1;
+    const unsigned pairWorkers = Hdf5ChunkWriter::threaded() ? workers : 1;
     ChannelsPairForms forms(set, output, counted, report,
                             std::max(1u, workers / std::min(workers, kPairsAtOnce)));
     // The walk's own failures have their lines already; a form that failed has not.
