@@ -18,21 +18,11 @@ bool ChannelsOutput::open() {
     if (!file_.open()) {
         return false;
     }
-    if (!writeRootAttributes()) {
+    if (!writeRootAttributes(file_.get(), kSchema, description_)) {
         pairFailed("cannot write an HDF5 file at " + filePath());
         return false;
     }
     return true;
-}
-
-bool ChannelsOutput::writeRootAttributes() {
-    const hid_t root = file_.get();
-    // A file name is bytes of the local encoding, not necessarily UTF-8.
-    return writeTextAttribute(root, "schema", kSchema) &&
-           writeTextAttribute(root, "rayfold_version", description_.version) &&
-           writeTextAttribute(root, "index_file", description_.indexFileName, H5T_CSET_ASCII) &&
-           writeRealAttribute(root, "origin_latitude", description_.originLatitude) &&
-           writeRealAttribute(root, "origin_longitude", description_.originLongitude);
 }
 
 std::unique_ptr<ChannelsPairOutput> ChannelsOutput::pairOutput(PairReaders readers,

@@ -35,8 +35,6 @@ class ChannelsOutput {
     const std::string& failure() const;
 
   private:
-    bool writeRootAttributes();
-
     Hdf5FileDescription description_;
     ChannelGrid grid_;
     Hdf5SafeFile file_;

@@ -46,4 +46,14 @@ bool writeRealAttribute(hid_t object, const char* name, double value) {
     return writeScalar(object, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, &value);
 }
 
+bool writeRootAttributes(hid_t root, std::string_view schema,
+                         const Hdf5FileDescription& description) {
+    // A file name is bytes of the local encoding, not necessarily UTF-8.
+    return writeTextAttribute(root, "schema", schema) &&
+           writeTextAttribute(root, "rayfold_version", description.version) &&
+           writeTextAttribute(root, "index_file", description.indexFileName, H5T_CSET_ASCII) &&
+           writeRealAttribute(root, "origin_latitude", description.originLatitude) &&
+           writeRealAttribute(root, "origin_longitude", description.originLongitude);
+}
+
 }  // namespace rayfold

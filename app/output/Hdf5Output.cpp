@@ -5,11 +5,10 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/output/Hdf5Attributes.h"
+#include "app/output/Hdf5FileGuards.h"
 
 namespace rayfold {
 
@@ -80,21 +79,11 @@ bool Hdf5Output::open() {
     }
     file_ = Hdf5Handle(H5Fcreate(temporaryPath_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
                        H5Fclose);
-    if (!file_ || !writeRootAttributes()) {
+    if (!file_ || !writeRootAttributes(file_.get(), kSchema, description_)) {
         return fail("cannot write an HDF5 file in " + directory_);
     }
     pairs_.emplace(file_.get(), writer_);
     return true;
-}
-
-bool Hdf5Output::writeRootAttributes() {
-    const hid_t root = file_.get();
-    // A file name is bytes of the local encoding, not necessarily UTF-8.
-    return writeTextAttribute(root, "schema", kSchema) &&
-           writeTextAttribute(root, "rayfold_version", description_.version) &&
-           writeTextAttribute(root, "index_file", description_.indexFileName, H5T_CSET_ASCII) &&
-           writeRealAttribute(root, "origin_latitude", description_.originLatitude) &&
-           writeRealAttribute(root, "origin_longitude", description_.originLongitude);
 }
 
 std::unique_ptr<Hdf5PairOutput> Hdf5Output::pairOutput() {
@@ -128,13 +117,6 @@ bool Hdf5Output::failedPair() {
     return fail(pairs_ ? pairs_->failure() : "the HDF5 file is not ready for a new pair");
 }
 
-bool Hdf5Output::sameFileStillThere() const {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(descriptor_, &opened) == 0 && ::lstat(temporaryPath_.c_str(), &named) == 0 &&
-           S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 bool Hdf5Output::abandon(std::string why) {
     fail(std::move(why));
     discard();
@@ -148,7 +130,7 @@ bool Hdf5Output::commit() {
     if (!closeFile()) {
         return abandon("cannot write the HDF5 file (is the disk full?)");
     }
-    if (!sameFileStillThere()) {
+    if (!namesOpenFile(temporaryPath_, descriptor_)) {
         return abandon("the temporary file " + temporaryPath_ + " was replaced while written");
     }
     if (::fdatasync(descriptor_) != 0) {
@@ -170,18 +152,9 @@ bool Hdf5Output::closeFile() {
     return file_.close();
 }
 
-// HDF5 cannot close a file whose last writes fail, and then crashes at exit on it. A file that
-// is thrown away needs none of those writes: they go to an anonymous file in memory instead,
-// and the file closes. The temporary file's space is freed at once.
+// The pair's datasets close into memory too; the temporary file's space is freed at once.
 void Hdf5Output::closeDiscarded() {
-    void* handle = nullptr;
-    if (file_ && H5Fget_vfd_handle(file_.get(), H5P_DEFAULT, &handle) >= 0 && handle != nullptr) {
-        const int sink = ::memfd_create("discarded.h5", MFD_CLOEXEC);
-        if (sink >= 0) {
-            ::dup3(sink, *static_cast<int*>(handle), O_CLOEXEC);
-            ::close(sink);
-        }
-    }
+    divertWritesToMemory(file_.get());
     if (pairs_) {
         pairs_->abandonPair();
     }
@@ -190,7 +163,7 @@ void Hdf5Output::closeDiscarded() {
 
 void Hdf5Output::discard() {
     closeDiscarded();
-    if (!temporaryPath_.empty() && sameFileStillThere()) {
+    if (!temporaryPath_.empty() && namesOpenFile(temporaryPath_, descriptor_)) {
         ::unlink(temporaryPath_.c_str());
     }
     temporaryPath_.clear();

@@ -54,8 +54,6 @@ class Hdf5Output : public OutputForm {
     bool failedPair();
     bool abandon(std::string why);
     bool createTemporaryFile();
-    bool writeRootAttributes();
-    bool sameFileStillThere() const;
     bool closeFile();
     void closeDiscarded();
     void discard();

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "app/output/Hdf5FileGuards.h"
 
 namespace rayfold {
 
@@ -42,14 +41,6 @@ bool Hdf5SafeFile::open() {
     return file_ || fail("cannot write an HDF5 file at " + temporaryPath_);
 }
 
-bool Hdf5SafeFile::sameFileStillThere() const {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(safe_.descriptor(), &opened) == 0 &&
-           ::lstat(temporaryPath_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 bool Hdf5SafeFile::commit() {
     if (!failure_.empty() || !file_) {
         closeDiscarded();
@@ -58,7 +49,7 @@ bool Hdf5SafeFile::commit() {
     if (!closeFile()) {
         return fail("cannot write the HDF5 file (is the disk full?)");
     }
-    if (!sameFileStillThere()) {
+    if (!namesOpenFile(temporaryPath_, safe_.descriptor())) {
         return fail("the temporary file " + temporaryPath_ + " was replaced while written");
     }
     if (::fdatasync(safe_.descriptor()) != 0) {
@@ -78,18 +69,8 @@ bool Hdf5SafeFile::closeFile() {
     return file_.close();
 }
 
-// HDF5 cannot close a file whose last writes fail, and then crashes at exit on it. A file that
-// is thrown away needs none of those writes: they go to an anonymous file in memory instead,
-// and the file closes.
 void Hdf5SafeFile::closeDiscarded() {
-    void* handle = nullptr;
-    if (file_ && H5Fget_vfd_handle(file_.get(), H5P_DEFAULT, &handle) >= 0 && handle != nullptr) {
-        const int sink = ::memfd_create("discarded.h5", MFD_CLOEXEC);
-        if (sink >= 0) {
-            ::dup3(sink, *static_cast<int*>(handle), O_CLOEXEC);
-            ::close(sink);
-        }
-    }
+    divertWritesToMemory(file_.get());
     file_.close();
 }
 

@@ -33,7 +33,6 @@ class Hdf5SafeFile {
 
   private:
     bool fail(std::string why);
-    bool sameFileStillThere() const;
     bool closeFile();
     void closeDiscarded();
 
