@@ -81,8 +81,7 @@ bool exportResultSetStats(const ResultSet& set, RunMessages& messages, Directory
         report.exported = false;
         return writeFailed(output, counted);
     }
-    report.filesWritten += 1;
-    report.bytesWritten += output.bytesWritten();
+    countWrittenFile(output.filePath(), report);
     if (!walked) {
         tellMissingPairs(set, forms, output, counted);
     }

@@ -18,11 +18,7 @@ std::unique_ptr<StatsPairOutput> StatsOutput::pairOutput() const {
 }
 
 bool StatsOutput::write(std::string_view bytes) {
-    if (!file_.write(bytes)) {
-        return false;
-    }
-    bytes_ += bytes.size();
-    return true;
+    return file_.write(bytes);
 }
 
 bool StatsOutput::append(SpilledRows& rows) {

@@ -34,7 +34,6 @@ class StatsOutput {
     const std::string& filePath() const { return file_.targetPath(); }
     // Why the first failure happened, in plain words; empty while all went well.
     const std::string& failure() const;
-    uint64_t bytesWritten() const { return bytes_; }
 
   private:
     bool write(std::string_view bytes);
@@ -42,7 +41,6 @@ class StatsOutput {
     std::string directory_;
     SafeFile file_;
     std::string failure_;
-    uint64_t bytes_ = 0;
 };
 
 }  // namespace rayfold
