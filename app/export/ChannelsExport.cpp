@@ -87,17 +87,7 @@ bool exportResultSetChannels(const ResultSet& set, const ChannelGrid& grid, RunM
                             std::max(1u, workers / std::min(workers, kPairsAtOnce)));
     // The walk's own failures have their lines already; a form that failed has not.
     const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
-    if (!walked && output.failure().empty()) {
-        report.exported = false;
-        return false;
-    }
-    if (!output.commit()) {
-        report.exported = false;
-        return writeFailed(output, counted);
-    }
-    countWrittenFile(output.filePath(), report);
-    report.exported = true;
-    return true;
+    return commitHdf5File(output, walked, counted, report);
 }
 
 }  // namespace rayfold

@@ -54,17 +54,7 @@ bool exportResultSetHdf5(const ResultSet& set, RunMessages& messages, DirectoryR
     // Without HDF5's thread-safe build only one thread may call it.
     const unsigned pairWorkers = Hdf5ChunkWriter::threaded() ? workers : 1;
     const bool walked = exportEachPairOnce(set, forms, messages, report, progress, pairWorkers);
-    if (!walked && output.failure().empty()) {
-        report.exported = false;
-        return false;
-    }
-    if (!output.commit()) {
-        report.exported = false;
-        return writeFailed(output, counted);
-    }
-    countWrittenFile(output.filePath(), report);
-    report.exported = true;
-    return true;
+    return commitHdf5File(output, walked, counted, report);
 }
 
 }  // namespace rayfold
