@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <QFileInfo>
-
 #include "app/base/DirectoryReport.h"
 #include "app/base/RunMessages.h"
 #include "app/output/ResultFileName.h"
@@ -13,7 +11,7 @@ namespace rayfold {
 
 CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
                      RunMessages& messages, DirectoryReport& report)
-    : directory_(std::move(canonicalDirectory)),
+    : directoryPrefix_(prefixOf(canonicalDirectory)),
       messages_(messages),
       report_(report),
       sharedKeys_(sharedKeysOf(pairs)) {}
@@ -52,13 +50,21 @@ bool CsvOutput::endPair() {
 }
 
 std::string CsvOutput::pathOf(const Combination& c) const {
-    const QString name =
-        resultFileNameIn(tarvix::binary::ResultType::Cir, directory_,
-                         static_cast<uint16_t>(pair_.txSetId), pair_.txPoint,
-                         static_cast<uint16_t>(pair_.rxSetId), static_cast<int32_t>(c.rxPoint),
-                         c.txElement, c.rxElement, c.instance) +
-        QStringLiteral(".csv");
-    return QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
+    std::string path = directoryPrefix_;
+    path += resultFileLeaf(tarvix::binary::ResultType::Cir, static_cast<uint16_t>(pair_.txSetId),
+                           pair_.txPoint, static_cast<uint16_t>(pair_.rxSetId),
+                           static_cast<int32_t>(c.rxPoint), c.txElement, c.rxElement, c.instance);
+    return path.append(".csv");
+}
+
+// The directory as the files' absolute paths begin: canonical, so only the root itself ends
+// in a separator.
+std::string CsvOutput::prefixOf(const QString& canonicalDirectory) {
+    std::string prefix = canonicalDirectory.toLocal8Bit().toStdString();
+    if (prefix.empty() || prefix.back() != '/') {
+        prefix += '/';
+    }
+    return prefix;
 }
 
 std::string CsvOutput::ownerConflict(const std::string& path) const {

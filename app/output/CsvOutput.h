@@ -51,11 +51,12 @@ class CsvOutput : public OutputForm {
     static std::set<NameKey> sharedKeysOf(const std::vector<PairDescription>& pairs);
 
     std::string pathOf(const Combination& combination) const;
+    static std::string prefixOf(const QString& canonicalDirectory);
     // Empty when the current pair may write path; else why not.
     std::string ownerConflict(const std::string& path) const;
     bool fail(const std::string& path, const std::string& why);
 
-    QString directory_;
+    std::string directoryPrefix_;
     RunMessages& messages_;
     DirectoryReport& report_;
     PairIdentity pair_;

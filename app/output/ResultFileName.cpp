@@ -13,30 +13,26 @@ namespace {
 
 using Field = std::pair<const char*, uint32_t>;
 
-// Built by appending, so text that stands for one field (a directory holding "%1") is never
-// read as a placeholder. Each number is formatted in place: a name is made for every file the
-// export writes, and number objects and padded copies cost several allocations per field.
-void appendFields(QString& name, std::initializer_list<Field> fields) {
+// Built by appending, so text that stands for one field is never read as a placeholder. Each
+// number is formatted in place: a name is made for every file the export writes, and number
+// objects and padded copies cost several allocations per field.
+void appendFields(std::string& name, std::initializer_list<Field> fields) {
     for (const auto& [key, value] : fields) {
-        if (!name.isEmpty()) {
-            name += QLatin1Char('.');
+        if (!name.empty()) {
+            name += '.';
         }
-        name += QLatin1String(key);
+        name += key;
         char digits[16];
         const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
         for (auto width = end - digits; width < 3; ++width) {
-            name += QLatin1Char('0');
+            name += '0';
         }
-        name += QLatin1String(digits, end);
+        name.append(digits, static_cast<size_t>(end - digits));
     }
 }
 
-QString joined(const QString& dir, const char* label, std::initializer_list<Field> fields) {
-    QString name;
-    name.reserve(dir.size() + 128);
-    name += dir;
-    name += QDir::separator();
-    name += QLatin1String(label);
+std::string labelled(const char* label, std::initializer_list<Field> fields) {
+    std::string name = label;
     appendFields(name, fields);
     return name;
 }
@@ -53,9 +49,9 @@ uint32_t oneBased(uint16_t index) {
 }  // namespace
 
 QString pairFileStem(uint16_t txSetId, int32_t txPoint, uint16_t rxSetId) {
-    QString name;
+    std::string name;
     appendFields(name, {{"txSet", txSetId}, {"txPt", oneBased(txPoint)}, {"rxSet", rxSetId}});
-    return name;
+    return QString::fromLatin1(name);
 }
 
 QString resultFileName(tarvix::binary::ResultType type, QDir dir, uint16_t txSetId, int32_t txPoint,
@@ -81,6 +77,22 @@ QString resultFileNameIn(int32_t code, const QString& dir, uint16_t txSetId, int
 QString resultFileNameIn(tarvix::binary::ResultType type, const QString& dir, uint16_t txSetId,
                          int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
                          uint16_t rxElement, uint16_t instance) {
+    const std::string leaf =
+        resultFileLeaf(type, txSetId, txPoint, rxSetId, rxPoint, txElement, rxElement, instance);
+    if (leaf.empty()) {
+        return QString();
+    }
+    QString name;
+    name.reserve(dir.size() + 1 + static_cast<qsizetype>(leaf.size()));
+    name += dir;
+    name += QDir::separator();
+    name += QLatin1String(leaf.data(), static_cast<qsizetype>(leaf.size()));
+    return name;
+}
+
+std::string resultFileLeaf(tarvix::binary::ResultType type, uint16_t txSetId, int32_t txPoint,
+                           uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
+                           uint16_t rxElement, uint16_t instance) {
     using tarvix::binary::ResultType;
     const Field txSet{"txSet", txSetId};
     const Field txPt{"txPt", oneBased(txPoint)};
@@ -92,22 +104,22 @@ QString resultFileNameIn(tarvix::binary::ResultType type, const QString& dir, ui
     switch (type) {
         case ResultType::Power:
         case ResultType::PowerSummary:
-            return joined(dir, "power", {txSet, txPt, rxSet, txEl, rxEl, inst});
+            return labelled("power", {txSet, txPt, rxSet, txEl, rxEl, inst});
         case ResultType::ChannelMatrix:
-            return joined(dir, "hmatrix", {txSet, txPt, rxSet, rxPt, inst});
+            return labelled("hmatrix", {txSet, txPt, rxSet, rxPt, inst});
         case ResultType::Cir:
         case ResultType::BinnedCir:
-            return joined(dir, "cir", {txSet, txPt, rxSet, rxPt, txEl, rxEl, inst});
+            return labelled("cir", {txSet, txPt, rxSet, rxPt, txEl, rxEl, inst});
         case ResultType::Angles:
-            return joined(dir, "angles", {txSet, txPt, rxSet, rxPt, txEl, rxEl});
+            return labelled("angles", {txSet, txPt, rxSet, rxPt, txEl, rxEl});
         case ResultType::RmsDelaySpread:
-            return joined(dir, "rmsdelayspread", {txSet, txPt, rxSet, inst});
+            return labelled("rmsdelayspread", {txSet, txPt, rxSet, inst});
         case ResultType::RmsAngleSpread:
-            return joined(dir, "rmsanglespread", {txSet, txPt, rxSet, inst});
+            return labelled("rmsanglespread", {txSet, txPt, rxSet, inst});
         case ResultType::PathIds:
-            return joined(dir, "pathids", {txSet, txPt, rxSet, rxPt});
+            return labelled("pathids", {txSet, txPt, rxSet, rxPt});
         default:
-            return QString();
+            return {};
     }
 }
 

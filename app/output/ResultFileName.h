@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <QDir>
 #include <QString>
@@ -27,6 +28,12 @@ QString resultFileNameIn(tarvix::binary::ResultType type, const QString& canonic
 QString resultFileNameIn(int32_t code, const QString& canonicalDirectory, uint16_t txSetId,
                          int32_t txPoint, uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
                          uint16_t rxElement, uint16_t instance);
+
+// The name alone, without directory or extension ("cir.txSet001.txPt001..."), for callers that
+// join it to a directory path they hold already converted.
+std::string resultFileLeaf(tarvix::binary::ResultType type, uint16_t txSetId, int32_t txPoint,
+                           uint16_t rxSetId, int32_t rxPoint, uint16_t txElement,
+                           uint16_t rxElement, uint16_t instance);
 
 // Path of the ".p2m" path identifier file of receiver point `point` of a pair whose path results
 // are of file kind `kind` (1, 8, 9) inside a canonical directory. Monostatic results (8) name it

@@ -22,51 +22,39 @@ constexpr int kNameAttempts = 64;
 // Leaves room within NAME_MAX for the dot, the random part and ".tmp".
 constexpr size_t kMaxBaseLength = 200;
 
-// Why a name that is neither a regular file nor a link cannot be replaced, or empty.
-std::string blockingKind(const std::string& path, int& error) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        error = errno == ENOENT ? 0 : errno;
-        return {};
-    }
-    error = 0;
-    const char* kind = tarvix::binary::unfitKind(info.st_mode);
-    return kind ? kind : std::string();
-}
-
 // "DIR/.NAME.ab12cd.tmp": hidden, and ending in ".tmp" so that it matches no pattern of results.
 std::string temporaryName(const std::string& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const size_t slash = target.rfind('/');
     const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name =
-        target.substr(0, baseStart) + '.' + target.substr(baseStart, kMaxBaseLength) + '.';
-    for (int k = 0; k < 6; ++k) {
+    constexpr size_t kRandomLength = 6;
+    std::string name;
+    // One allocation: a name is made for every file an export writes.
+    name.reserve(target.size() + kRandomLength + 6);
+    name.append(target, 0, baseStart).append(1, '.');
+    name.append(target, baseStart, kMaxBaseLength).append(1, '.');
+    for (size_t k = 0; k < kRandomLength; ++k) {
         name += kChars[random() % (sizeof kChars - 1)];
     }
-    return name + ".tmp";
+    return name.append(".tmp");
 }
 
-// The name is a regular file of its own (not a link, no other name) that holds exactly bytes:
-// rewriting it would change nothing, and renaming over a file whose data is still being flushed
-// makes the file system wait, which is what re-running an export over its own files does.
-bool holdsExactly(const std::string& path, std::string_view bytes) {
-    const tarvix::binary::OpenedForReading opened =
-        tarvix::binary::openForReading(path, O_NOFOLLOW);
-    bool same = opened.isRegular() && opened.info.st_nlink == 1 &&
-                static_cast<uint64_t>(opened.info.st_size) == bytes.size();
-    std::string held(same ? bytes.size() : 0, '\0');
+// Whether the open file holds exactly bytes.
+bool readsAs(int fd, std::string_view bytes) {
+    std::string held(bytes.size(), '\0');
     size_t done = 0;
-    while (same && done < held.size()) {
-        const ssize_t n = ::read(opened.file.get(), held.data() + done, held.size() - done);
+    while (done < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        same = n > 0;
-        done += same ? static_cast<size_t>(n) : 0;
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
-    return same && held == bytes;
+    return held == bytes;
 }
 
 }  // namespace
@@ -100,17 +88,44 @@ void SafeFile::discard() {
     }
 }
 
+SafeFile::TargetLook SafeFile::lookAtTarget() {
+    if (looked_) {
+        return *std::exchange(looked_, std::nullopt);
+    }
+    TargetLook look;
+    look.error = ::lstat(target_.c_str(), &look.info) == 0 ? 0 : errno;
+    return look;
+}
+
+// A regular file of its own (not a link, no other name) that holds exactly bytes: rewriting it
+// would change nothing, and renaming over a file whose data is still being flushed makes the
+// file system wait, which is what re-running an export over its own files does.
+bool SafeFile::targetHolds(std::string_view bytes) {
+    looked_ = lookAtTarget();
+    const struct stat& info = looked_->info;
+    if (looked_->error != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        static_cast<uint64_t>(info.st_size) != bytes.size()) {
+        return false;
+    }
+    const tarvix::binary::OpenedForReading opened =
+        tarvix::binary::openForReading(target_, O_NOFOLLOW);
+    return opened.isRegular() && opened.info.st_nlink == 1 &&
+           static_cast<uint64_t>(opened.info.st_size) == bytes.size() &&
+           readsAs(opened.file.get(), bytes);
+}
+
 bool SafeFile::open() {
     if (!failure_.empty() || fd_ >= 0) {
         return false;
     }
-    int error = 0;
-    const std::string kind = blockingKind(target_, error);
-    if (!kind.empty()) {
-        return fail(kind);
-    }
-    if (error != 0) {
-        return fail(std::strerror(error));
+    // Only a regular file or a link may be replaced.
+    const TargetLook look = lookAtTarget();
+    if (look.error == 0) {
+        if (const char* kind = tarvix::binary::unfitKind(look.info.st_mode)) {
+            return fail(kind);
+        }
+    } else if (look.error != ENOENT) {
+        return fail(std::strerror(look.error));
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryName(target_);
@@ -160,10 +175,10 @@ bool SafeFile::commit() {
 }
 
 std::string replaceFile(const std::string& path, std::string_view bytes) {
-    if (holdsExactly(path, bytes)) {
+    SafeFile file(path);
+    if (file.targetHolds(bytes)) {
         return {};
     }
-    SafeFile file(path);
     if (file.open() && file.write(bytes) && file.commit()) {
         return {};
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace rayfold {
 
@@ -18,6 +21,9 @@ class SafeFile {
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
+    // Whether the target is already a regular file of its own holding exactly bytes. The look
+    // it takes at the target serves the next open(), so that a new file costs no second one.
+    bool targetHolds(std::string_view bytes);
     // Each step is false once any step has failed; failure() then says why.
     bool open();
     bool write(std::string_view bytes);
@@ -32,6 +38,12 @@ class SafeFile {
     const std::string& failure() const { return failure_; }
 
   private:
+    // What lstat said of the target: error 0 or its errno, and info when 0.
+    struct TargetLook {
+        int error = 0;
+        struct stat info {};
+    };
+    TargetLook lookAtTarget();
     bool fail(std::string why);
     bool failWithErrno();
     void discard();
@@ -39,6 +51,7 @@ class SafeFile {
     std::string target_;
     std::string temporary_;
     std::string failure_;
+    std::optional<TargetLook> looked_;  // taken by targetHolds, not yet used by open
     int fd_ = -1;
 };
 
