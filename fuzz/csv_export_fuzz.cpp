@@ -43,7 +43,10 @@ GeneratorOptions optionsFrom(FuzzedDataProvider& in) {
     options.pointsPerFile = in.ConsumeIntegralInRange<uint32_t>(1, 2);
     options.txElements = in.ConsumeIntegralInRange<uint16_t>(1, 2);
     options.rxElements = in.ConsumeIntegralInRange<uint16_t>(1, 2);
-    options.instances = in.ConsumeIntegralInRange<uint16_t>(1, 2);
+    // Two of each would make eight files a point: any two of them show how the indices
+    // combine, and files are most of an execution's cost.
+    const bool bothSidesTwo = options.txElements == 2 && options.rxElements == 2;
+    options.instances = bothSidesTwo ? 1 : in.ConsumeIntegralInRange<uint16_t>(1, 2);
     options.maxPathsPerPoint = in.ConsumeIntegralInRange<uint32_t>(0, 4);
     options.forms =
         in.PickValueInArray({tarvix::writer::FileForms::Current, tarvix::writer::FileForms::Legacy,

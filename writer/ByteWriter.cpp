@@ -11,12 +11,14 @@ namespace tarvix::writer {
 
 std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
     z_stream stream{};
-    // The smallest window and hash: the compressor's state is a few KiB instead of 256, which
-    // the fuzz targets would allocate and clear on every execution. Any inflater reads it.
+    // The smallest window and hash, and the fastest level: the compressor's state is a few KiB
+    // instead of 256, which the fuzz targets would allocate and clear on every execution, and
+    // they compress every input. Any inflater reads it.
     constexpr int kGzipWindowBits = 9 + 16;
     constexpr int kMemoryLevel = 1;
-    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    constexpr int kFastestLevel = 1;
+    if (deflateInit2(&stream, kFastestLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("cannot start compressing");
     }
     std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));

@@ -43,7 +43,7 @@ bool isCsvName(const std::string& name) {
 
 void checkCsvFile(const std::string& path) {
     const std::string bytes = readWholeFile(path);
-    const std::string header = std::string(kCsvHeader) + '\n';
+    static const std::string header = std::string(kCsvHeader) + '\n';
     if (bytes.compare(0, header.size(), header) != 0 || bytes.back() != '\n' ||
         !rowsKeepTheirFields(bytes, header.size())) {
         std::fprintf(stderr, "malformed CSV file %s\n", path.c_str());

@@ -92,13 +92,16 @@ void ScratchDirectory::clear() const {
 }
 
 void ScratchDirectory::keepOnly(const std::set<std::string>& kept) const {
+    std::string path = path_ + '/';
+    const size_t directoryLength = path.size();
     for (const std::string& name : names()) {
         if (kept.count(name) != 0) {
             continue;
         }
         // Straight unlink: a path object and a status per entry cost more than the export of
         // a small input. Only a folder (a target's own, or an input's) goes the long way.
-        const std::string path = pathOf(name);
+        path.resize(directoryLength);
+        path += name;
         if (::unlink(path.c_str()) != 0) {
             std::error_code error;
             fs::remove_all(path, error);
