@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -38,6 +40,58 @@ std::string temporaryName(const std::string& target) {
         name += kChars[random() % (sizeof kChars - 1)];
     }
     return name.append(".tmp");
+}
+
+// Writes all of bytes; empty, else why not.
+std::string writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? std::strerror(errno) : "nothing written";
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+// The folder a path names its file in.
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes path, a name that was free, a file holding bytes: written unnamed in its folder, then
+// linked under the name, so that no one sees it part-written and no temporary name is made.
+// That changes the folder once instead of twice (create, rename), and writers of many files in
+// one folder wait for each other's changes. Empty when written, else why not; nullopt when the
+// file system cannot make unnamed files (a network one), or the name was taken meanwhile: then
+// the named temporary file does it.
+std::optional<std::string> createWhole(const std::string& path, std::string_view bytes) {
+    tarvix::binary::FileDescriptor file(
+        ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file.isOpen()) {
+        return std::nullopt;
+    }
+    if (std::string why = writeAll(file.get(), bytes); !why.empty()) {
+        return why;
+    }
+    // Linking a descriptor by its own path needs no privilege, unlike AT_EMPTY_PATH.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return std::nullopt;
+    }
+    if (::close(file.release()) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        return std::strerror(error);
+    }
+    return std::string();
 }
 
 // Whether the open file holds exactly bytes.
@@ -145,17 +199,8 @@ bool SafeFile::write(std::string_view bytes) {
     if (fd_ < 0) {
         return fail("not open");
     }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? failWithErrno() : fail("nothing written");
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    std::string why = writeAll(fd_, bytes);
+    return why.empty() || fail(std::move(why));
 }
 
 bool SafeFile::commit() {
@@ -174,15 +219,30 @@ bool SafeFile::commit() {
     return true;
 }
 
+namespace {
+
+std::string writeThrough(SafeFile& file, std::string_view bytes) {
+    if (file.open() && file.write(bytes) && file.commit()) {
+        return {};
+    }
+    return file.failure();
+}
+
+}  // namespace
+
 std::string replaceFile(const std::string& path, std::string_view bytes) {
     SafeFile file(path);
     if (file.targetHolds(bytes)) {
         return {};
     }
-    if (file.open() && file.write(bytes) && file.commit()) {
-        return {};
+    if (!file.targetWasMissing()) {
+        return writeThrough(file, bytes);
     }
-    return file.failure();
+    if (std::optional<std::string> why = createWhole(path, bytes)) {
+        return *why;
+    }
+    SafeFile named(path);  // looks again: the name may have been taken meanwhile
+    return writeThrough(named, bytes);
 }
 
 void ignoreFileSizeSignal() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class SafeFile {
     // Whether the target is already a regular file of its own holding exactly bytes. The look
     // it takes at the target serves the next open(), so that a new file costs no second one.
     bool targetHolds(std::string_view bytes);
+    // Whether that look found no file at the target's name.
+    bool targetWasMissing() const { return looked_ && looked_->error == ENOENT; }
     // Each step is false once any step has failed; failure() then says why.
     bool open();
     bool write(std::string_view bytes);
@@ -56,8 +59,9 @@ class SafeFile {
 };
 
 // Writes bytes as the whole new content of path through a SafeFile, unless path is already a
-// regular file of its own holding exactly those bytes (then nothing is written). Empty on
-// success, else why it failed (path is then unchanged).
+// regular file of its own holding exactly those bytes (then nothing is written). A new file is
+// written unnamed and linked under its name where the file system can. Empty on success, else
+// why it failed (path is then unchanged).
 std::string replaceFile(const std::string& path, std::string_view bytes);
 
 // A write beyond the file size limit then fails with an error (EFBIG) instead of ending the

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -140,36 +142,63 @@ TEST_F(SafeFileTest, ADirectoryFifoOrSocketAtTheNameIsLeftAlone) {
 }
 
 // A file size limit (a quota, a full disk) must fail the write, not kill the process, and leave
-// the earlier file as it was.
-TEST_F(SafeFileTest, AWriteBeyondTheSizeLimitKeepsTheEarlierFile) {
+// the name as it was: the earlier file, or no file where there was none.
+TEST_F(SafeFileTest, AWriteBeyondTheSizeLimitLeavesTheNameAsItWas) {
     const std::string results = makeDir("results");
-    const std::string csv = results + "/a.csv";
     write("results/a.csv", "earlier rows\n");
-    const std::string reason = inChild(
-        [&] {
-            rayfold::ignoreFileSizeSignal();
-            const rlimit limit{1000, 1000};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            return replaceFile(csv, std::string(5000, 'x'));
-        },
-        false);
-    EXPECT_EQ(reason, "File too large");
-    EXPECT_EQ(readText(csv), "earlier rows\n");
-    EXPECT_EQ(namesIn(results), std::set<std::string>{"a.csv"});
+    for (const char* name : {"a.csv", "new.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string csv = results + "/" + name;
+        const std::string reason = inChild(
+            [&] {
+                rayfold::ignoreFileSizeSignal();
+                const rlimit limit{1000, 1000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                return replaceFile(csv, std::string(5000, 'x'));
+            },
+            false);
+        EXPECT_EQ(reason, "File too large");
+        EXPECT_EQ(namesIn(results), std::set<std::string>{"a.csv"});
+    }
+    EXPECT_EQ(readText(results + "/a.csv"), "earlier rows\n");
 }
 
-TEST_F(SafeFileTest, AReadOnlyDirectoryKeepsTheEarlierFile) {
+TEST_F(SafeFileTest, AReadOnlyDirectoryLeavesTheNameAsItWas) {
     const std::string results = makeDir("results");
-    const std::string csv = results + "/a.csv";
     write("results/a.csv", "earlier rows\n");
     // The unprivileged user must reach the directory but not write into it.
     fs::permissions(dir_, fs::perms(0755));
     fs::permissions(results, fs::perms(0555));
-    const std::string reason = inChild([&] { return replaceFile(csv, "new rows\n"); }, true);
+    for (const char* name : {"a.csv", "new.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string csv = results + "/" + name;
+        EXPECT_EQ(inChild([&] { return replaceFile(csv, "new rows\n"); }, true),
+                  "Permission denied");
+        EXPECT_EQ(namesIn(results), std::set<std::string>{"a.csv"});
+    }
     fs::permissions(results, fs::perms(0755));
-    EXPECT_EQ(reason, "Permission denied");
-    EXPECT_EQ(readText(csv), "earlier rows\n");
-    EXPECT_EQ(namesIn(results), std::set<std::string>{"a.csv"});
+    EXPECT_EQ(readText(results + "/a.csv"), "earlier rows\n");
+}
+
+// A new file and a replaced one alike: the bytes, a regular file of one name, and the mode the
+// process's umask leaves of 0666.
+TEST_F(SafeFileTest, ANewFileIsMadeAsAReplacedOne) {
+    const std::string results = makeDir("results");
+    write("results/old.csv", "earlier rows\n");
+    const mode_t mask = ::umask(022);
+    for (const char* name : {"old.csv", "new.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string csv = results + "/" + name;
+        EXPECT_EQ(replaceFile(csv, "rows\n"), "");
+        EXPECT_EQ(readText(csv), "rows\n");
+        struct stat info {};
+        ASSERT_EQ(::lstat(csv.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(info.st_mode & 0777, 0644u);
+    }
+    ::umask(mask);
+    EXPECT_EQ(namesIn(results), (std::set<std::string>{"new.csv", "old.csv"}));
 }
 
 TEST_F(SafeFileTest, TheTemporaryFileMatchesNoResultPatternAndGoesWithAnUncommittedWrite) {
@@ -190,6 +219,32 @@ TEST_F(SafeFileTest, TheTemporaryFileMatchesNoResultPatternAndGoesWithAnUncommit
         EXPECT_FALSE(fs::exists(csv));
     }
     EXPECT_TRUE(namesIn(results).empty());
+}
+
+// A reader beside the writer of new files sees no file or the whole one, never a part.
+TEST_F(SafeFileTest, AConcurrentReaderNeverSeesAPartialNewFile) {
+    const std::string results = makeDir("results");
+    const std::string bytes(256 * 1024, 'n');
+    constexpr int kFiles = 100;
+    const auto pathOf = [&](int k) { return results + "/f" + std::to_string(k) + ".csv"; };
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int k = 0; k < kFiles; ++k) {
+            EXPECT_EQ(replaceFile(pathOf(k), bytes), "");
+            ++written;
+        }
+    });
+    size_t partial = 0;
+    for (int k = 0; k < kFiles;) {
+        // An empty file counts as a part: only a missing one is no file.
+        std::ifstream file(pathOf(k), std::ios::binary);
+        if (file.is_open()) {
+            partial += std::string(std::istreambuf_iterator<char>(file), {}) != bytes;
+        }
+        k += written > k;
+    }
+    writer.join();
+    EXPECT_EQ(partial, 0u);
 }
 
 // A reader beside the writer sees the earlier file or the new one, whole, never a part.
