@@ -172,34 +172,24 @@ const BinaryIndex& CacheFromIndexFile::index() const {
 }
 
 bool CacheFromIndexFile::findPathKind() {
-    w_.pathKind_ = PathKind::Unknown;
     note(w_.indexPath_, [&] {
         return QString("Index file, search for Tx set id: %1, Rx set id: %2")
             .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_));
     });
     const std::string pair = "txSet " + setText(w_.txSetId_) + " and rxSet " + setText(w_.rxSetId_);
-    for (const PathFileEntry& entry : index().pathFiles) {
-        if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
-            continue;
-        }
-        const PathKind kind = pathKindOf(entry.kind);
-        if (kind == PathKind::Unknown) {
-            continue;
-        }
-        if (w_.pathKind_ == PathKind::Unknown) {
-            w_.pathKind_ = kind;
-        } else if (w_.pathKind_ != kind) {
-            const auto code = static_cast<int32_t>(kind);
-            const auto found = static_cast<int32_t>(w_.pathKind_);
-            return w_.fail(
-                DiagnosticKind::Error,
-                QString("Error: buildCacheFromIndexFile() Tx set ID: %1, Rx set ID: %2, "
-                        "found as two formats: %3 (%4) and %5 (%6)")
-                    .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_), unsignedText(code),
-                         kindText(code), unsignedText(found), kindText(found)),
-                w_.indexPath_,
-                "lists " + pair + " as two kinds: " + kindName(code) + " and " + kindName(found));
-        }
+    const PathEntryIndex::Kinds kinds = w_.load_->pathEntries().kinds(w_.txSetId_, w_.rxSetId_);
+    w_.pathKind_ = kinds.first;
+    if (kinds.other != PathKind::Unknown) {
+        const auto code = static_cast<int32_t>(kinds.other);
+        const auto found = static_cast<int32_t>(kinds.first);
+        return w_.fail(
+            DiagnosticKind::Error,
+            QString("Error: buildCacheFromIndexFile() Tx set ID: %1, Rx set ID: %2, "
+                    "found as two formats: %3 (%4) and %5 (%6)")
+                .arg(unsignedText(w_.txSetId_), unsignedText(w_.rxSetId_), unsignedText(code),
+                     kindText(code), unsignedText(found), kindText(found)),
+            w_.indexPath_,
+            "lists " + pair + " as two kinds: " + kindName(code) + " and " + kindName(found));
     }
     if (w_.pathKind_ == PathKind::Unknown) {
         return w_.fail(
@@ -398,18 +388,8 @@ bool CacheFromIndexFile::readAntennas() {
 bool CacheFromIndexFile::openPathFiles() {
     // lastPoint by firstPoint of the ranges cached so far.
     std::map<uint32_t, uint32_t> ranges;
-    for (const PathFileEntry& entry : index().pathFiles) {
-        if (entry.txSetId != w_.txSetId_ || entry.rxSetId != w_.rxSetId_) {
-            continue;
-        }
-        if (w_.pathKind_ == PathKind::PointToSet && w_.txPoint_ != -1 &&
-            entry.singlePointIndex != w_.txPoint_) {
-            continue;
-        }
-        if (w_.pathKind_ == PathKind::ManyToPoint && w_.rxPoint_ != -1 &&
-            entry.singlePointIndex != w_.rxPoint_) {
-            continue;
-        }
+    for (const size_t position : pairEntries()) {
+        const PathFileEntry& entry = index().pathFiles[position];
         const QString path = w_.load_->listedPath(entry.fileName);
         auto stream = std::make_unique<BinaryStream>();
         stream->setReadPattern(w_.pathReads_);
@@ -452,6 +432,18 @@ bool CacheFromIndexFile::openPathFiles() {
         // An entry of any other type is passed over: nothing of it is cached.
     }
     return true;
+}
+
+// The pair's entries; of a single-point side given by its point, only that point's.
+const std::vector<size_t>& CacheFromIndexFile::pairEntries() const {
+    const PathEntryIndex& entries = w_.load_->pathEntries();
+    if (w_.pathKind_ == PathKind::PointToSet && w_.txPoint_ != -1) {
+        return entries.of(w_.txSetId_, w_.rxSetId_, w_.txPoint_);
+    }
+    if (w_.pathKind_ == PathKind::ManyToPoint && w_.rxPoint_ != -1) {
+        return entries.of(w_.txSetId_, w_.rxSetId_, w_.rxPoint_);
+    }
+    return entries.of(w_.txSetId_, w_.rxSetId_);
 }
 
 bool CacheFromIndexFile::checkPathsCacheReporting() {

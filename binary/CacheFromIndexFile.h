@@ -34,6 +34,7 @@ class CacheFromIndexFile {
     bool readInstances();
     bool readAntennas();
     bool openPathFiles();
+    const std::vector<size_t>& pairEntries() const;
     bool checkPathsCacheReporting();
     // Tells what the load's read of a listed file reported; reports and fails when the file
     // could not be opened.

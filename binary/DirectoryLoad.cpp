@@ -73,6 +73,7 @@ DirectoryLoad::DirectoryLoad(const QString& indexPath, std::shared_ptr<const Hel
       directory_(held_ ? QFileInfo(indexPath).absolutePath()
                        : QFileInfo(indexPath).absoluteDir().canonicalPath()),
       index_(readIndex(indexPath, held_.get())),
+      pathEntries_(index_.value->pathFiles),
       stationaryHeads_(index_.value->locationFiles.size()),
       stationaryLocations_(index_.value->locationFiles.size()),
       timeSeriesLocations_(index_.value->locationFiles.size()),

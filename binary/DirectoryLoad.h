@@ -14,6 +14,7 @@
 #include <rayfold/binary/Diagnostics.h>
 #include <rayfold/binary/Instances.h>
 #include <rayfold/binary/Locations.h>
+#include <rayfold/binary/PathEntryIndex.h>
 
 namespace tarvix::binary {
 
@@ -61,6 +62,8 @@ class DirectoryLoad {
     const std::string& indexFailureReason() const { return index_.failureReason; }
     const std::vector<Diagnostic>& indexDiagnostics() const { return index_.diagnostics; }
     const BinaryIndex& index() const { return *index_.value; }
+    // Which of the index's path file entries belong to each pair.
+    const PathEntryIndex& pathEntries() const { return pathEntries_; }
 
     // The checks of the gzip path results files every pair's reader opens, shared among them.
     GzipChecks& gzipChecks() const { return *gzipChecks_; }
@@ -103,6 +106,7 @@ class DirectoryLoad {
     QString indexPath_;
     QString directory_;
     ListedRead<BinaryIndex> index_;  // opened: read whole
+    PathEntryIndex pathEntries_;
     Reads<StationaryHead> stationaryHeads_;
     Reads<StationaryLocations> stationaryLocations_;
     Reads<TimeSeriesLocations> timeSeriesLocations_;

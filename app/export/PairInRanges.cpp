@@ -25,6 +25,7 @@
 #include "app/output/OutputForm.h"
 #include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/Diagnostics.h>
+#include <rayfold/binary/DirectoryLoad.h>
 #include <rayfold/binary/GzipChecks.h>
 
 namespace rayfold {
@@ -55,10 +56,11 @@ std::string localPath(const QString& path) {
 // The paths of the files the index lists for the entry's pair, as its readers open them.
 std::vector<std::string> pairPathFiles(const ResultSet& set, const PathFileEntry& entry) {
     std::vector<std::string> files;
-    for (const PathFileEntry& other : set.index.pathFiles) {
-        if (pairKeyOf(other) == pairKeyOf(entry)) {
-            files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
-        }
+    const tarvix::binary::DirectoryLoad& load = *set.load;
+    for (const size_t position :
+         load.pathEntries().of(entry.txSetId, entry.rxSetId, entry.singlePointIndex)) {
+        const PathFileEntry& other = load.index().pathFiles[position];
+        files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
     }
     return files;
 }

@@ -25,6 +25,7 @@
 #include "app/output/OutputForm.h"
 #include "app/output/ProgressForm.h"
 #include <rayfold/binary/BinaryIndex.h>
+#include <rayfold/binary/DirectoryLoad.h>
 
 namespace rayfold {
 
@@ -182,10 +183,12 @@ void PairsAtOnceWalk::waitFor(PairTask& task) {
 bool PairsAtOnceWalk::tell(PairTask& task) {
     counted_.line(MessageKind::Heading, pairHeading(*task.entry));
     const std::string indexFile = set_.indexFilePath.toLocal8Bit().toStdString();
-    for (const PathFileEntry& entry : set_.index.pathFiles) {
-        if (pairKeyOf(entry) == pairKeyOf(*task.entry)) {
-            tellPassedOver(entry, indexFile, counted_, report_);
-        }
+    // The pair's entries as its readers found them in the load's index.
+    const tarvix::binary::DirectoryLoad& load = *set_.load;
+    const PathFileEntry& first = *task.entry;
+    for (const size_t position :
+         load.pathEntries().of(first.txSetId, first.rxSetId, first.singlePointIndex)) {
+        tellPassedOver(load.index().pathFiles[position], indexFile, counted_, report_);
     }
     task.log.replayTo(messages_);
     report_.addPart(task.counts);
