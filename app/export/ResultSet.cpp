@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include "app/base/FileErrors.h"
-#include <rayfold/binary/BinaryStream.h>
 #include <rayfold/binary/HeldFiles.h>
 
 namespace rayfold {
@@ -89,15 +88,17 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         return false;
     }
     const std::string path = local(QFileInfo(dir, matches.front()).absoluteFilePath());
-    tarvix::binary::BinaryStream stream;
-    tarvix::binary::openForReading(stream, path, set.held.get());
-    if (!stream.isOpen() || !tarvix::binary::readBinaryIndex(stream, set.index)) {
+    // The load's read of the index is the only one: the walks take their copy of it.
+    auto load = std::make_shared<const tarvix::binary::DirectoryLoad>(QString::fromLocal8Bit(path),
+                                                                      set.held);
+    if (!load->indexLoaded()) {
         messages.line(MessageKind::Error, "  Error: Unable to load binary index file: " + path);
-        recordFileError(messages, report, path, stream.failureReason());
+        recordFileError(messages, report, path, load->indexFailureReason());
         return false;
     }
+    set.index = load->index();
     set.indexFilePath = QString::fromLocal8Bit(path);
-    set.load = std::make_shared<const tarvix::binary::DirectoryLoad>(set.indexFilePath, set.held);
+    set.load = std::move(load);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
 }
