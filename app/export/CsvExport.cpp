@@ -93,7 +93,7 @@ bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& me
     const QString directory = QDir(set.directory).canonicalPath();
     std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
-    for (const PathFileEntry& entry : set.index.pathFiles) {
+    for (const PathFileEntry& entry : set.index().pathFiles) {
         const auto [found, first] = exported.try_emplace(pairKeyOf(entry));
         ExportedPair& pair = found->second;
         messages.line(MessageKind::Heading, "  Processing binary paths file: " + entry.fileName);
@@ -140,7 +140,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
                      RunProgress& progress) {
     std::vector<PairDescription> pairs;
     PairsSeen seen;
-    for (const PathFileEntry& entry : set.index.pathFiles) {
+    for (const PathFileEntry& entry : set.index().pathFiles) {
         if (seen.firstTime(entry)) {
             pairs.push_back(describeEntry(entry));
         }

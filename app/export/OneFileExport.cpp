@@ -23,8 +23,8 @@ Hdf5FileDescription describeHdf5File(const ResultSet& set) {
     Hdf5FileDescription description;
     description.version = versionText(true).toStdString();
     description.indexFileName = QFileInfo(set.indexFilePath).fileName().toLocal8Bit().toStdString();
-    description.originLatitude = set.index.origin.latitude;
-    description.originLongitude = set.index.origin.longitude;
+    description.originLatitude = set.index().origin.latitude;
+    description.originLongitude = set.index().origin.longitude;
     return description;
 }
 

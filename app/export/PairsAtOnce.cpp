@@ -129,7 +129,7 @@ PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMess
         lanes_.emplace(workers);
     }
     PairsSeen seen;
-    for (const PathFileEntry& entry : set.index.pathFiles) {
+    for (const PathFileEntry& entry : set.index().pathFiles) {
         if (seen.firstTime(entry)) {
             pairs_.push_back(&entry);
         }
@@ -183,7 +183,6 @@ void PairsAtOnceWalk::waitFor(PairTask& task) {
 bool PairsAtOnceWalk::tell(PairTask& task) {
     counted_.line(MessageKind::Heading, pairHeading(*task.entry));
     const std::string indexFile = set_.indexFilePath.toLocal8Bit().toStdString();
-    // The pair's entries as its readers found them in the load's index.
     const tarvix::binary::DirectoryLoad& load = *set_.load;
     const PathFileEntry& first = *task.entry;
     for (const size_t position :

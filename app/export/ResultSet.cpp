@@ -88,7 +88,7 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         return false;
     }
     const std::string path = local(QFileInfo(dir, matches.front()).absoluteFilePath());
-    // The load's read of the index is the only one: the walks take their copy of it.
+    // The load's read of the index is the only one.
     auto load = std::make_shared<const tarvix::binary::DirectoryLoad>(QString::fromLocal8Bit(path),
                                                                       set.held);
     if (!load->indexLoaded()) {
@@ -96,11 +96,15 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         recordFileError(messages, report, path, load->indexFailureReason());
         return false;
     }
-    set.index = load->index();
     set.indexFilePath = QString::fromLocal8Bit(path);
     set.load = std::move(load);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
+}
+
+const tarvix::binary::BinaryIndex& ResultSet::index() const {
+    static const tarvix::binary::BinaryIndex kNone;
+    return load ? load->index() : kNone;
 }
 
 std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry) {

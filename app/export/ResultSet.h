@@ -19,15 +19,16 @@ struct ResultSet {
     QString indexFilePath;    // absolute; empty until the index file has opened
     QString outputDirectory;  // canonical folder the CSV files go to; empty: the directory
     bool loaded = false;
-    tarvix::binary::BinaryIndex index;
     // The files every pair's reader shares, read once; null until the index file has opened.
     std::shared_ptr<const tarvix::binary::DirectoryLoad> load;
+    // The load's index, the one every walk and reader of the set goes by; empty without a load.
+    const tarvix::binary::BinaryIndex& index() const;
     // The directory's files when they are held in memory (by absolute path); null: on disk.
     std::shared_ptr<const tarvix::binary::HeldFiles> held;
 };
 
-// Finds the directory's single *.bin.idx (among set.held when set), opens it and reads it into
-// set.index. True once the file has opened; what the file holds is not judged here. Failures
+// Finds the directory's single *.bin.idx (among set.held when set) and loads it into set.load.
+// True once the file has opened; what the file holds is not judged here. Failures
 // are told to messages and recorded in report.errors.
 bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& report);
 

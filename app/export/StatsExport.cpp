@@ -49,7 +49,7 @@ bool writeFailed(const StatsOutput& output, DirectoryMessages& messages) {
 void tellMissingPairs(const ResultSet& set, const StatsPairForms& forms, const StatsOutput& output,
                       DirectoryMessages& messages) {
     PairsSeen seen;
-    for (const tarvix::binary::PathFileEntry& entry : set.index.pathFiles) {
+    for (const tarvix::binary::PathFileEntry& entry : set.index().pathFiles) {
         if (!seen.firstTime(entry)) {
             continue;
         }

@@ -24,12 +24,17 @@ constexpr int kNameAttempts = 64;
 // Leaves room within NAME_MAX for the dot, the random part and ".tmp".
 constexpr size_t kMaxBaseLength = 200;
 
+// Where the file's own name starts in path: after its last slash.
+size_t nameStart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 // "DIR/.NAME.ab12cd.tmp": hidden, and ending in ".tmp" so that it matches no pattern of results.
 std::string temporaryName(const std::string& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const size_t slash = target.rfind('/');
-    const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t baseStart = nameStart(target);
     constexpr size_t kRandomLength = 6;
     std::string name;
     // One allocation: a name is made for every file an export writes.
@@ -59,11 +64,11 @@ std::string writeAll(int fd, std::string_view bytes) {
 
 // The folder a path names its file in.
 std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    const size_t start = nameStart(path);
+    if (start == 0) {
         return ".";
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return start == 1 ? "/" : path.substr(0, start - 1);
 }
 
 // Makes path, a name that was free, a file holding bytes: written unnamed in its folder, then

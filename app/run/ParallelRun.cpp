@@ -236,7 +236,7 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     job->directory = name;
     PairsSeen seen;
     std::map<PairKey, size_t> entriesLeft;
-    for (const PathFileEntry& entry : set.index.pathFiles) {
+    for (const PathFileEntry& entry : set.index().pathFiles) {
         ++entriesLeft[pairKeyOf(entry)];
         if (seen.firstTime(entry)) {
             job->pairs.push_back(describeEntry(entry));
@@ -247,7 +247,7 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
         planSequential(directory);
     } else {
         std::map<PairKey, size_t> pairOrdinals;
-        for (size_t e = 0; e < set.index.pathFiles.size(); ++e) {
+        for (size_t e = 0; e < set.index().pathFiles.size(); ++e) {
             if (!planEntry(directory, e, pairOrdinals, entriesLeft)) {
                 break;
             }
@@ -274,7 +274,7 @@ void ParallelRun::planSequential(const std::shared_ptr<Directory>& directory) {
 bool ParallelRun::planEntry(const std::shared_ptr<Directory>& directory, size_t entryOrdinal,
                             std::map<PairKey, size_t>& pairOrdinals,
                             std::map<PairKey, size_t>& entriesLeft) {
-    const PathFileEntry& entry = directory->set.index.pathFiles[entryOrdinal];
+    const PathFileEntry& entry = directory->set.index().pathFiles[entryOrdinal];
     const PairKey key = pairKeyOf(entry);
     const bool keep = --entriesLeft[key] > 0;
     if (pairOrdinals.contains(key)) {

@@ -83,7 +83,7 @@ TEST_F(SplitPair, WalkedOnceAndItsLinesToldAtEveryEntry) {
     rayfold::DirectoryReport report;
     set.loaded = rayfold::loadResultSet(set, messages, report);
     ASSERT_TRUE(set.loaded);
-    ASSERT_GT(set.index.pathFiles.size(), generator.pairCount());
+    ASSERT_GT(set.index().pathFiles.size(), generator.pairCount());
     messages.out.clear();
 
     CountingForm form;
