@@ -9,15 +9,19 @@
 
 namespace rayfold {
 
-CsvOutput::CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
+CsvOutput::CsvOutput(const QString& canonicalDirectory, const std::vector<PairDescription>& pairs,
+                     RunMessages& messages, DirectoryReport& report)
+    : CsvOutput(canonicalDirectory, sharedNamesOf(pairs), messages, report) {}
+
+CsvOutput::CsvOutput(const QString& canonicalDirectory, SharedNames sharedNames,
                      RunMessages& messages, DirectoryReport& report)
     : directoryPrefix_(prefixOf(canonicalDirectory)),
       messages_(messages),
       report_(report),
-      sharedKeys_(sharedKeysOf(pairs)) {}
+      sharedKeys_(std::move(sharedNames)) {}
 
-std::set<CsvOutput::NameKey> CsvOutput::sharedKeysOf(const std::vector<PairDescription>& pairs) {
-    std::set<NameKey> shared;
+CsvOutput::SharedNames CsvOutput::sharedNamesOf(const std::vector<PairDescription>& pairs) {
+    SharedNames shared;
     std::map<NameKey, PairIdentity> firstOwner;
     for (const PairDescription& pair : pairs) {
         const PairIdentity identity{pair.txSetId, pair.rxSetId, pair.txPoint};
@@ -27,10 +31,6 @@ std::set<CsvOutput::NameKey> CsvOutput::sharedKeysOf(const std::vector<PairDescr
         }
     }
     return shared;
-}
-
-bool CsvOutput::namesShared(const std::vector<PairDescription>& pairs) {
-    return !sharedKeysOf(pairs).empty();
 }
 
 CsvOutput::NameKey CsvOutput::nameKeyOf(const PairIdentity& pair) {

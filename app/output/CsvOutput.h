@@ -21,10 +21,20 @@ struct DirectoryReport;
 // 65536, so two pairs can share them: a name that another pair wrote is not overwritten.
 class CsvOutput : public OutputForm {
   public:
+    // What of a pair its file names keep: the set ids modulo 65536 and the transmitter point.
+    using NameKey = std::tuple<uint16_t, uint16_t, int32_t>;
+    // Those that two of a directory's pairs share, so that which writes a name first matters.
+    using SharedNames = std::set<NameKey>;
+    static SharedNames sharedNamesOf(const std::vector<PairDescription>& pairs);
+
     // pairs: every pair the output will be given, so that names two of them share are known
     // before either writes (only those are remembered).
-    CsvOutput(QString canonicalDirectory, const std::vector<PairDescription>& pairs,
+    CsvOutput(const QString& canonicalDirectory, const std::vector<PairDescription>& pairs,
               RunMessages& messages, DirectoryReport& report);
+    // The same with the shared names of the pairs already found: work items of one directory
+    // find them once.
+    CsvOutput(const QString& canonicalDirectory, SharedNames sharedNames, RunMessages& messages,
+              DirectoryReport& report);
 
     bool beginPair(const PairDescription& pair, const LocalPosition& txPosition) override;
     bool wantsPositions() const override { return false; }
@@ -32,9 +42,6 @@ class CsvOutput : public OutputForm {
     bool writeCombination(const Combination& combination,
                           std::span<const PathRecord> records) override;
     bool endPair() override;
-
-    // Whether two of the pairs share file names, so that which writes a name first matters.
-    static bool namesShared(const std::vector<PairDescription>& pairs);
 
   private:
     // Which pair wrote a file: the names keep only part of it.
@@ -45,10 +52,7 @@ class CsvOutput : public OutputForm {
         bool operator==(const PairIdentity&) const = default;
         auto operator<=>(const PairIdentity&) const = default;
     };
-    // What of a pair its file names keep.
-    using NameKey = std::tuple<uint16_t, uint16_t, int32_t>;
     static NameKey nameKeyOf(const PairIdentity& pair);
-    static std::set<NameKey> sharedKeysOf(const std::vector<PairDescription>& pairs);
 
     std::string pathOf(const Combination& combination) const;
     static std::string prefixOf(const QString& canonicalDirectory);
@@ -61,7 +65,7 @@ class CsvOutput : public OutputForm {
     DirectoryReport& report_;
     PairIdentity pair_;
     bool pairSharesNames_ = false;
-    std::set<NameKey> sharedKeys_;
+    SharedNames sharedKeys_;
     std::map<std::string, PairIdentity> written_;  // files of pairs that share names
     std::string text_;                             // reused for every file
     CsvRowWriter rows_;

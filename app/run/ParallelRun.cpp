@@ -242,8 +242,9 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
             job->pairs.push_back(describeEntry(entry));
         }
     }
+    job->sharedNames = CsvOutput::sharedNamesOf(job->pairs);
     directory->job = job;
-    if (options_.format != OutputFormat::Csv || CsvOutput::namesShared(job->pairs)) {
+    if (options_.format != OutputFormat::Csv || !job->sharedNames.empty()) {
         planSequential(directory);
     } else {
         std::map<PairKey, size_t> pairOrdinals;

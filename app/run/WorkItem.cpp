@@ -39,7 +39,7 @@ void walkItem(WorkItem& item) {
     item.gate.open();
     PairExport walk(*item.reader, item.pair, job.inputDirectory,
                     entryFileOf(job.inputDirectory, item.entry), item.counted, item.counts);
-    CsvOutput csv(job.outputDirectory, job.pairs, item.counted, item.counts);
+    CsvOutput csv(job.outputDirectory, job.sharedNames, item.counted, item.counts);
     ProgressForm watched(csv, item.pairWork->progress, 1);
     item.written = walk.run(watched, item.range.first, item.range.end);
 }

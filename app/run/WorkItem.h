@@ -12,6 +12,7 @@
 #include "app/base/MessageLog.h"
 #include "app/export/DirectoryMessages.h"
 #include "app/export/ReaderMessages.h"
+#include "app/output/CsvOutput.h"
 #include "app/output/OutputForm.h"
 #include "app/run/PairWork.h"
 #include "app/run/WorkPlan.h"
@@ -28,6 +29,7 @@ struct DirectoryJob {
     QString outputDirectory;  // canonical
     std::string directory;    // as given
     std::vector<PairDescription> pairs;
+    CsvOutput::SharedNames sharedNames;  // of pairs, found once for every item
 };
 
 // One receiver-point range of one pair: built by the planner, run by a worker, told by the
