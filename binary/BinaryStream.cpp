@@ -59,6 +59,8 @@ struct BinaryStream::Source {
         }
         return got;
     }
+
+    HeldBytes held() const { return gzipped ? gzip.held() : raw.held(); }
 };
 
 BinaryStream::BinaryStream() = default;
@@ -157,12 +159,14 @@ void BinaryStream::startReading() {
     source.storedSize = source.raw.size();
     source.modifiedTime = source.raw.modifiedTime();
     open_ = true;
+    held_ = source.held();
 }
 
 void BinaryStream::suspend() {
     if (!open_ || mode_ != Read || !source_->raw.isFile()) {
         return;
     }
+    forgetHeld();
     source_->raw.close();
     source_->gzip.release();
     open_ = false;
@@ -199,6 +203,7 @@ Diagnostics& BinaryStream::diagnostics() const {
 }
 
 void BinaryStream::close() {
+    forgetHeld();
     source_.reset();
     open_ = false;
     suspended_ = false;
@@ -234,7 +239,26 @@ void BinaryStream::noteShortRead(uint64_t start, uint64_t wanted, const std::str
               " bytes";
 }
 
+bool BinaryStream::readHeld(void* buffer, size_t elementSize, size_t count) {
+    constexpr size_t kLargest = std::numeric_limits<int32_t>::max();
+    if (position_ < held_.offset || elementSize == 0 || count == 0 ||
+        count > kLargest / elementSize) {
+        return false;
+    }
+    const uint64_t into = position_ - held_.offset;
+    const size_t length = elementSize * count;
+    if (into > held_.bytes.size() || length > held_.bytes.size() - into) {
+        return false;
+    }
+    std::memcpy(buffer, held_.bytes.data() + into, length);
+    position_ += length;
+    return true;
+}
+
 int32_t BinaryStream::read(void* buffer, size_t elementSize, size_t count) {
+    if (readHeld(buffer, elementSize, count)) {
+        return static_cast<int32_t>(elementSize * count);
+    }
     if (mode_ == Write) {
         return -1;
     }
@@ -253,6 +277,7 @@ int32_t BinaryStream::read(void* buffer, size_t elementSize, size_t count) {
         source_->read(position_, static_cast<uint8_t*>(buffer), static_cast<size_t>(wanted), error);
     const uint64_t start = position_;
     position_ += got;
+    held_ = source_->held();
     if (got < wanted) {
         noteShortRead(start, wanted, error);
     }

@@ -59,6 +59,11 @@ class GzipReader {
     // or on failure (reason set: the file changed after the check, or a system error).
     size_t read(RawBytes& raw, uint64_t offset, uint8_t* destination, size_t length,
                 std::string& reason);
+    // The output the last read inflated, which a read of it would copy. Valid until the next
+    // read, check or release.
+    HeldBytes held() const {
+        return {outputStart_, std::span<const uint8_t>(output_.data(), outputLength_)};
+    }
 
   private:
     bool resetInflater(int windowBits);

@@ -111,6 +111,13 @@ std::span<const uint8_t> RawBytes::fetch(uint64_t offset, size_t wanted) {
     return std::span<const uint8_t>(buffer_.get() + start, std::min(available, inData));
 }
 
+HeldBytes RawBytes::held() const {
+    if (fd_ < 0) {
+        return {0, memory_};
+    }
+    return {bufferOffset_, std::span<const uint8_t>(buffer_.get(), bufferLength_)};
+}
+
 size_t RawBytes::copy(uint64_t offset, uint8_t* destination, size_t length) {
     if (offset >= size_) {
         return 0;

@@ -8,6 +8,12 @@
 
 namespace tarvix::binary {
 
+// Bytes of a file's data from offset on, held in memory already.
+struct HeldBytes {
+    uint64_t offset = 0;
+    std::span<const uint8_t> bytes;
+};
+
 // The stored bytes of one result file, from disk or from a caller's buffer, read by absolute
 // offset. Owns the file descriptor; borrows the buffer. Reads of a file go through one 64 KiB
 // buffer, so that small sequential reads cost few system calls.
@@ -34,6 +40,9 @@ class RawBytes {
     std::span<const uint8_t> fetch(uint64_t offset, size_t wanted);
     // Copies up to `length` bytes from offset; returns how many, fewer at the end or on error.
     size_t copy(uint64_t offset, uint8_t* destination, size_t length);
+    // What is in memory without a read: the whole buffer, or what the last read of the file
+    // brought into the read buffer. Valid until the next fetch, copy or close.
+    HeldBytes held() const;
 
     int errorNumber() const { return errorNumber_; }
 
