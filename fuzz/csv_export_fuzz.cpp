@@ -148,6 +148,17 @@ std::set<std::string> disturb(FuzzedDataProvider& in,
     return placedDirectories;
 }
 
+// One execution in eight also runs the parallel run, whose threads cost more than the rest of
+// it. The choice follows a hash of the whole input, not a byte of it: the fuzzer would learn to
+// keep such a byte, and most of its mutations would run the parallel run.
+bool runsInParallel(const uint8_t* data, size_t size) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (size_t k = 0; k < size; ++k) {
+        hash = (hash ^ data[k]) * 16777619u;
+    }
+    return hash % 8 == 7;
+}
+
 }  // namespace
 
 const std::string_view rayfold::fuzz::kExportTargetName = "csv-export";
@@ -174,19 +185,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Options the generator cannot lay out (a set both sides of two kinds) are no input.
         return 0;
     }
-    // The inputs stay in memory; the scratch directory holds the export's files alone.
-    scratch.clear();
-    // One input in eight also runs the parallel run; its threads cost more than the rest.
-    const bool parallel = in.ConsumeIntegralInRange(0, 7) == 7;
+    // The inputs stay in memory; the scratch directory holds the export's files alone, and each
+    // execution removes what it leaves there.
+    const bool parallel = runsInParallel(data, size);
     const auto held = rayfold::fuzz::holdFiles(scratch.path(), std::move(inputs));
     rayfold::fuzz::exportDirectory(scratch.path(), held, parallel);
     const std::set<std::string> csvNames = rayfold::fuzz::checkExportedFiles(scratch);
     if (!in.ConsumeBool()) {
+        scratch.remove(csvNames);
         return 0;
     }
     const std::set<std::string> placedDirectories = disturb(in, scratch, csvNames);
     rayfold::fuzz::exportDirectory(scratch.path(), held, parallel);
-    for (const std::string& name : scratch.names()) {
+    const std::set<std::string> names = scratch.names();
+    for (const std::string& name : names) {
         const std::string path = scratch.pathOf(name);
         if (placedDirectories.count(name) != 0) {
             struct stat info {};
@@ -202,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rayfold::fuzz::checkCsvFile(path);
         }
     }
+    scratch.remove(names);
     return 0;
 }
