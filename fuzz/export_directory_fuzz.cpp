@@ -26,11 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const rayfold::fuzz::ScratchDirectory& directory = rayfold::fuzz::exportScratch();
     std::vector<rayfold::fuzz::ArchiveEntry> entries =
         rayfold::fuzz::readArchive(data, size, rayfold::fuzz::kMaxArchiveEntries);
-    // The last input's CSV files go: the directory holds this export's files alone.
-    directory.clear();
+    // The directory holds this export's files alone: each execution removes what it leaves.
     const auto held =
         rayfold::fuzz::holdFiles(directory.path(), rayfold::fuzz::fileBytesOf(std::move(entries)));
     rayfold::fuzz::exportDirectory(directory.path(), held, false);
-    rayfold::fuzz::checkExportedFiles(directory);
+    directory.remove(rayfold::fuzz::checkExportedFiles(directory));
     return 0;
 }

@@ -62,6 +62,11 @@ ScratchDirectory::ScratchDirectory(std::string_view target) {
     if (const fs::path canonical = fs::canonical(path_, error); !error) {
         path_ = canonical.string();
     }
+    listing_.reset(::opendir(path_.c_str()));
+    if (listing_ == nullptr) {
+        std::fprintf(stderr, "cannot list %s: %s\n", path_.c_str(), std::strerror(errno));
+        std::abort();
+    }
 }
 
 ScratchDirectory::~ScratchDirectory() {
@@ -70,16 +75,15 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 std::string ScratchDirectory::pathOf(std::string_view name) const {
-    return path_ + "/" + std::string(name);
+    std::string path;
+    path.reserve(path_.size() + 1 + name.size());
+    return path.append(path_).append(1, '/').append(name);
 }
 
 std::set<std::string> ScratchDirectory::names() const {
     std::set<std::string> names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path_.c_str()), ::closedir);
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
+    ::rewinddir(listing_.get());
+    while (const dirent* entry = ::readdir(listing_.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
             names.insert(entry->d_name);
         }
@@ -88,16 +92,13 @@ std::set<std::string> ScratchDirectory::names() const {
 }
 
 void ScratchDirectory::clear() const {
-    keepOnly({});
+    remove(names());
 }
 
-void ScratchDirectory::keepOnly(const std::set<std::string>& kept) const {
+void ScratchDirectory::remove(const std::set<std::string>& names) const {
     std::string path = path_ + '/';
     const size_t directoryLength = path.size();
-    for (const std::string& name : names()) {
-        if (kept.count(name) != 0) {
-            continue;
-        }
+    for (const std::string& name : names) {
         // Straight unlink: a path object and a status per entry cost more than the export of
         // a small input. Only a folder (a target's own, or an input's) goes the long way.
         path.resize(directoryLength);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <dirent.h>
+
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,12 +27,15 @@ class ScratchDirectory {
     std::set<std::string> names() const;
     // Removes every entry, leaving the directory itself.
     void clear() const;
-    // Removes every entry but those named, which the next input will overwrite: a file
-    // truncated and written again costs the file system less than one removed and created.
-    void keepOnly(const std::set<std::string>& names) const;
+    // Removes the entries named (files, or folders with what they hold): for a target that
+    // knows what it left, which then need not list the directory again.
+    void remove(const std::set<std::string>& names) const;
 
   private:
     std::string path_;
+    // Open for the directory's life: listing it is then a rewind, not an open and a buffer
+    // allocated and freed on every execution.
+    std::unique_ptr<DIR, int (*)(DIR*)> listing_{nullptr, ::closedir};
 };
 
 // Writes bytes to path; aborts on failure, since the fuzzer cannot go on without its input.
