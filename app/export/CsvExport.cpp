@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -90,7 +89,7 @@ struct ExportedPair {
 // lines again, uncounted, without reading or writing anything.
 bool exportEntries(const ResultSet& set, OutputForm& form, DirectoryMessages& messages,
                    DirectoryReport& report) {
-    const QString directory = QDir(set.directory).canonicalPath();
+    const QString& directory = set.canonicalDirectory;
     std::map<PairKey, ExportedPair> exported;
     bool allWritten = true;
     for (const PathFileEntry& entry : set.index().pathFiles) {
@@ -146,9 +145,7 @@ bool exportResultSet(const ResultSet& set, RunMessages& messages, DirectoryRepor
         }
     }
     DirectoryMessages counted(messages, report);
-    const QString output =
-        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    CsvOutput csv(output, pairs, counted, report);
+    CsvOutput csv(outputFolderOf(set), pairs, counted, report);
     ProgressForm watched(csv, progress, pairs.size());
     return exportCounted(set, watched, counted, report);
 }

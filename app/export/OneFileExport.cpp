@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "app/base/DirectoryReport.h"
@@ -14,9 +13,7 @@
 namespace rayfold {
 
 std::string oneFileFolder(const ResultSet& set) {
-    const QString folder =
-        set.outputDirectory.isEmpty() ? QDir(set.directory).canonicalPath() : set.outputDirectory;
-    return folder.toLocal8Bit().toStdString();
+    return outputFolderOf(set).toLocal8Bit().toStdString();
 }
 
 Hdf5FileDescription describeHdf5File(const ResultSet& set) {

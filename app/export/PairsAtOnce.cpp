@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
-
 #include "app/base/CurrentFailure.h"
 #include "app/base/DirectoryReport.h"
 #include "app/base/MessageLog.h"
@@ -122,7 +120,7 @@ PairsAtOnceWalk::PairsAtOnceWalk(const ResultSet& set, PairForms& forms, RunMess
       counted_(messages, report),
       report_(report),
       progress_(progress),
-      directory_(QDir(set.directory).canonicalPath()),
+      directory_(set.canonicalDirectory),
       atOnce_(std::clamp(workers, 1u, kPairsAtOnce)),
       pool_(static_cast<unsigned>(atOnce_)) {
     if (workers > 1) {

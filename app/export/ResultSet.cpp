@@ -97,6 +97,7 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
         return false;
     }
     set.indexFilePath = QString::fromLocal8Bit(path);
+    set.canonicalDirectory = dir.canonicalPath();
     set.load = std::move(load);
     messages.line(MessageKind::Detail, "  Loaded binary index file: " + path);
     return true;
@@ -105,6 +106,10 @@ bool loadResultSet(ResultSet& set, RunMessages& messages, DirectoryReport& repor
 const tarvix::binary::BinaryIndex& ResultSet::index() const {
     static const tarvix::binary::BinaryIndex kNone;
     return load ? load->index() : kNone;
+}
+
+QString outputFolderOf(const ResultSet& set) {
+    return set.outputDirectory.isEmpty() ? set.canonicalDirectory : set.outputDirectory;
 }
 
 std::string entryFileOf(const QString& directory, const tarvix::binary::PathFileEntry& entry) {

@@ -9,8 +9,6 @@
 #include <memory>
 #include <new>
 
-#include <QDir>
-
 #include "app/base/MessageLog.h"
 #include "app/base/WorkerPool.h"
 #include "app/export/DirectoryMessages.h"
@@ -230,9 +228,8 @@ void ParallelRun::planDirectory(size_t ordinal, size_t count, const std::string&
     auto job = std::make_shared<DirectoryJob>();
     job->indexFilePath = set.indexFilePath;
     job->load = set.load;
-    job->inputDirectory = QDir(set.directory).canonicalPath();
-    job->outputDirectory =
-        set.outputDirectory.isEmpty() ? job->inputDirectory : set.outputDirectory;
+    job->inputDirectory = set.canonicalDirectory;
+    job->outputDirectory = outputFolderOf(set);
     job->directory = name;
     PairsSeen seen;
     std::map<PairKey, size_t> entriesLeft;
