@@ -9,31 +9,56 @@
 
 namespace tarvix::writer {
 
+namespace {
+
+// One compressor per thread, reset for every call: the fuzz targets compress most of their
+// inputs' files, and setting a compressor up and tearing it down cost more than compressing them.
+// The smallest window and hash, and the fastest level: its state is a few KiB instead of 256.
+// Any inflater reads what it writes.
+class Compressor {
+  public:
+    Compressor() {
+        constexpr int kGzipWindowBits = 9 + 16;
+        constexpr int kMemoryLevel = 1;
+        constexpr int kFastestLevel = 1;
+        ready_ = deflateInit2(&stream_, kFastestLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Compressor() {
+        if (ready_) {
+            deflateEnd(&stream_);
+        }
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    std::vector<uint8_t> gzip(const std::vector<uint8_t>& bytes) {
+        if (!ready_ || deflateReset(&stream_) != Z_OK) {
+            throw std::runtime_error("cannot start compressing");
+        }
+        std::vector<uint8_t> out(deflateBound(&stream_, static_cast<uLong>(bytes.size())));
+        // deflate only reads through next_in.
+        stream_.next_in = const_cast<Bytef*>(bytes.data());
+        stream_.avail_in = static_cast<uInt>(bytes.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) {
+            throw std::runtime_error("cannot compress");
+        }
+        out.resize(stream_.total_out);
+        return out;
+    }
+
+  private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+}  // namespace
+
 std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& bytes) {
-    z_stream stream{};
-    // The smallest window and hash, and the fastest level: the compressor's state is a few KiB
-    // instead of 256, which the fuzz targets would allocate and clear on every execution, and
-    // they compress every input. Any inflater reads it.
-    constexpr int kGzipWindowBits = 9 + 16;
-    constexpr int kMemoryLevel = 1;
-    constexpr int kFastestLevel = 1;
-    if (deflateInit2(&stream, kFastestLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("cannot start compressing");
-    }
-    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    // deflate only reads through next_in.
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        throw std::runtime_error("cannot compress");
-    }
-    return out;
+    thread_local Compressor compressor;
+    return compressor.gzip(bytes);
 }
 
 void saveFile(const std::string& path, const std::vector<uint8_t>& bytes, bool gzip) {
