@@ -118,12 +118,14 @@ bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
         reason = "out of memory";
         return false;
     }
-    std::vector<uint8_t> window(kWindowBytes);
+    // Grows to the 32 KiB a window needs only as the output does: most files are smaller.
+    std::vector<uint8_t> window(kFirstChunkBytes);
     uint64_t totalIn = 0;
     uint64_t totalOut = 0;
     inPos_ = 0;
     stream_.avail_in = 0;
-    stream_.avail_out = 0;
+    stream_.next_out = window.data();
+    stream_.avail_out = static_cast<uInt>(window.size());
     for (;;) {
         // At the end of the input inflate may still owe output; only a stall means a cut.
         const bool inputLeft = stream_.avail_in > 0 || refill(raw, reason);
@@ -131,8 +133,7 @@ bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
             return false;
         }
         if (stream_.avail_out == 0) {
-            stream_.next_out = window.data();
-            stream_.avail_out = static_cast<uInt>(window.size());
+            nextWindowSpace(window);
         }
         const uInt inBefore = stream_.avail_in;
         const uInt outBefore = stream_.avail_out;
@@ -148,6 +149,7 @@ bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
             }
             if (finished) {
                 positioned_ = false;
+                keepWholeOutput(window);
                 return true;
             }
             continue;
@@ -173,6 +175,27 @@ bool GzipReader::check(RawBytes& raw, std::string& reason, bool keepWindows) {
             addBlockPoint(totalIn, totalOut, window);
         }
     }
+}
+
+void GzipReader::nextWindowSpace(std::vector<uint8_t>& window) {
+    const size_t filled = window.size();
+    if (filled < kWindowBytes) {
+        window.resize(std::min(2 * filled, kWindowBytes));
+        stream_.next_out = window.data() + filled;
+        stream_.avail_out = static_cast<uInt>(window.size() - filled);
+        return;
+    }
+    stream_.next_out = window.data();  // circular from here on
+    stream_.avail_out = static_cast<uInt>(window.size());
+}
+
+void GzipReader::keepWholeOutput(std::vector<uint8_t>& window) {
+    if (size_ > window.size()) {
+        return;
+    }
+    output_ = std::move(window);
+    outputStart_ = 0;
+    outputLength_ = static_cast<size_t>(size_);
 }
 
 bool GzipReader::endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished) {

@@ -67,6 +67,12 @@ class GzipReader {
 
   private:
     bool resetInflater(int windowBits);
+    // Where the check pass inflates next once the window is full: the window grown, while it
+    // is smaller than a window must be, else its start again.
+    void nextWindowSpace(std::vector<uint8_t>& window);
+    // After a check of data no larger than the window: it holds the whole data, which reads
+    // then take from memory instead of inflating it again.
+    void keepWholeOutput(std::vector<uint8_t>& window);
     // One step of the check pass after a member's end: done, padding, or the next member.
     bool endOfMember(RawBytes& raw, uint64_t totalIn, bool& finished);
     void addBlockPoint(uint64_t totalIn, uint64_t totalOut, const std::vector<uint8_t>& window);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -143,6 +144,29 @@ TEST(GzipStream, MembersFollowEachOtherAndZeroPaddingEndsTheData) {
         char pair[2] = {};
         EXPECT_EQ(stream.read(pair, 1, 2), 2);
         EXPECT_EQ(std::string(pair, 2), "!\n");
+    }
+}
+
+// The check's output grows in steps up to a 32 KiB window and keeps data that fits for the
+// reads: sizes on each side of the steps, in one member and split in two, read back whole and
+// byte by byte from the middle on.
+TEST(GzipStream, DataAroundTheWindowSizesReadsBack) {
+    for (const size_t size : {1u, 4095u, 4096u, 4097u, 8193u, 32767u, 32768u, 32769u, 70000u}) {
+        const std::vector<uint8_t> data = mixedBytes(size, static_cast<uint32_t>(size));
+        const std::vector<uint8_t> head(data.begin(), data.begin() + size / 3);
+        const std::vector<uint8_t> tail(data.begin() + size / 3, data.end());
+        for (const auto& file : {gzipBytes(data), joined(gzipBytes(head), gzipBytes(tail))}) {
+            BinaryStream stream;
+            stream.openMemory(file);
+            ASSERT_TRUE(stream.isOpen()) << stream.failureReason();
+            EXPECT_EQ(readAll(stream), data) << size;
+            stream.seek(static_cast<int64_t>(size / 2), BinaryStream::FromStart);
+            std::vector<uint8_t> rest(size - size / 2);
+            for (uint8_t& byte : rest) {
+                ASSERT_EQ(stream.read(&byte, 1, 1), 1) << size;
+            }
+            EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.begin() + size / 2)) << size;
+        }
     }
 }
 
