@@ -148,15 +148,15 @@ std::set<std::string> disturb(FuzzedDataProvider& in,
     return placedDirectories;
 }
 
-// One execution in eight also runs the parallel run, whose threads cost more than the rest of
-// it. The choice follows a hash of the whole input, not a byte of it: the fuzzer would learn to
-// keep such a byte, and most of its mutations would run the parallel run.
+// One execution in sixteen also runs the parallel run, whose threads cost as much as the rest
+// of it. The choice follows a hash of the whole input, not a byte of it: the fuzzer would learn
+// to keep such a byte, and most of its mutations would run the parallel run.
 bool runsInParallel(const uint8_t* data, size_t size) {
     uint32_t hash = 2166136261u;  // FNV-1a
     for (size_t k = 0; k < size; ++k) {
         hash = (hash ^ data[k]) * 16777619u;
     }
-    return hash % 8 == 7;
+    return hash % 16 == 15;
 }
 
 }  // namespace
