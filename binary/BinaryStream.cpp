@@ -159,7 +159,7 @@ void BinaryStream::startReading() {
     source.storedSize = source.raw.size();
     source.modifiedTime = source.raw.modifiedTime();
     open_ = true;
-    held_ = source.held();
+    lookAtHeld();
 }
 
 void BinaryStream::suspend() {
@@ -239,18 +239,24 @@ void BinaryStream::noteShortRead(uint64_t start, uint64_t wanted, const std::str
               " bytes";
 }
 
+void BinaryStream::lookAtHeld() {
+    const HeldBytes held = source_->held();
+    heldOffset_ = held.offset;
+    held_ = held.bytes;
+}
+
 bool BinaryStream::readHeld(void* buffer, size_t elementSize, size_t count) {
     constexpr size_t kLargest = std::numeric_limits<int32_t>::max();
-    if (position_ < held_.offset || elementSize == 0 || count == 0 ||
+    if (position_ < heldOffset_ || elementSize == 0 || count == 0 ||
         count > kLargest / elementSize) {
         return false;
     }
-    const uint64_t into = position_ - held_.offset;
+    const uint64_t into = position_ - heldOffset_;
     const size_t length = elementSize * count;
-    if (into > held_.bytes.size() || length > held_.bytes.size() - into) {
+    if (into > held_.size() || length > held_.size() - into) {
         return false;
     }
-    std::memcpy(buffer, held_.bytes.data() + into, length);
+    std::memcpy(buffer, held_.data() + into, length);
     position_ += length;
     return true;
 }
@@ -277,7 +283,7 @@ int32_t BinaryStream::read(void* buffer, size_t elementSize, size_t count) {
         source_->read(position_, static_cast<uint8_t*>(buffer), static_cast<size_t>(wanted), error);
     const uint64_t start = position_;
     position_ += got;
-    held_ = source_->held();
+    lookAtHeld();
     if (got < wanted) {
         noteShortRead(start, wanted, error);
     }

@@ -6,8 +6,6 @@
 #include <span>
 #include <string>
 
-#include <rayfold/binary/RawBytes.h>
-
 namespace tarvix::binary {
 
 class Diagnostics;
@@ -133,7 +131,12 @@ class BinaryStream {
     void startReading();
     // Serves a read from held_ when it lies wholly inside; false when the source must read.
     bool readHeld(void* buffer, size_t elementSize, size_t count);
-    void forgetHeld() { held_ = {}; }
+    // Takes what the source holds now.
+    void lookAtHeld();
+    void forgetHeld() {
+        heldOffset_ = 0;
+        held_ = {};
+    }
     // Checks the gzip data whole, or takes the check another stream made of the same file.
     bool checkGzip();
     void noteShortRead(uint64_t start, uint64_t wanted, const std::string& error);
@@ -151,8 +154,9 @@ class BinaryStream {
     uint64_t position_ = 0;
     // The data the source holds in memory already (a held file whole, a file's read buffer, a
     // gzip file's last inflated chunk): most reads are of a few bytes inside it, and are copied
-    // from it directly. Empty whenever the source may have moved on.
-    HeldBytes held_;
+    // from it directly: the data from heldOffset_ on. Empty whenever the source may have moved on.
+    uint64_t heldOffset_ = 0;
+    std::span<const uint8_t> held_;
     Diagnostics* diagnostics_ = nullptr;
     GzipChecks* gzipChecks_ = nullptr;
 };
