@@ -152,9 +152,9 @@ class BinaryStream {
     std::string reason_;
     bool reasonIsShortRead_ = false;
     uint64_t position_ = 0;
-    // The data the source holds in memory already (a held file whole, a file's read buffer, a
-    // gzip file's last inflated chunk): most reads are of a few bytes inside it, and are copied
-    // from it directly: the data from heldOffset_ on. Empty whenever the source may have moved on.
+    // The data from heldOffset_ on that the source holds in memory already (a held file whole, a
+    // file's read buffer, a gzip file's last inflated chunk): most reads are of a few bytes
+    // inside it, and are copied from it directly. Empty whenever the source may have moved on.
     uint64_t heldOffset_ = 0;
     std::span<const uint8_t> held_;
     Diagnostics* diagnostics_ = nullptr;

@@ -60,7 +60,7 @@ std::vector<std::string> pairPathFiles(const ResultSet& set, const PathFileEntry
     for (const size_t position :
          load.pathEntries().of(entry.txSetId, entry.rxSetId, entry.singlePointIndex)) {
         const PathFileEntry& other = load.index().pathFiles[position];
-        files.push_back(set.load->listedPath(other.fileName).toLocal8Bit().toStdString());
+        files.push_back(load.listedPath(other.fileName).toLocal8Bit().toStdString());
     }
     return files;
 }
